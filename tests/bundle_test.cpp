@@ -1,0 +1,184 @@
+// The bundle as hosts discover it: lilv reads the build tree's Turtle,
+// finds the plugin and its ports, and loads the library it points to.
+
+#include "support/module.hpp"
+
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+using namespace tovric_test;
+
+namespace {
+
+#define LV2_CORE "http://lv2plug.in/ns/lv2core#"
+
+class BundleTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    // Exactly what a user does: LV2_PATH pointing at the build directory.
+    setenv("LV2_PATH", TOVRIC_BUILD_DIR, 1);
+    world = lilv_world_new();
+    // The core vocabulary defines the plugin classes; hosts find it in
+    // their system path, which here would bring in every installed plugin.
+    LilvNode* core = lilv_new_file_uri(world, nullptr,
+                                       "/usr/lib/lv2/core.lv2/");
+    lilv_world_load_bundle(world, core);
+    lilv_node_free(core);
+    lilv_world_load_all(world);
+  }
+  static void TearDownTestSuite() {
+    lilv_world_free(world);
+    world = nullptr;
+  }
+
+  void SetUp() override {
+    LilvNode* uri = lilv_new_uri(world, plugin_uri);
+    plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    lilv_node_free(uri);
+    ASSERT_NE(plugin, nullptr) << "no plugin at " << plugin_uri;
+  }
+
+  LilvNode* node(const char* uri) {
+    LilvNode* n = lilv_new_uri(world, uri);
+    owned.push_back(n);
+    return n;
+  }
+  void TearDown() override {
+    for (LilvNode* n : owned) {
+      lilv_node_free(n);
+    }
+  }
+
+  static LilvWorld* world;
+  const LilvPlugin* plugin = nullptr;
+  std::vector<LilvNode*> owned;
+};
+
+LilvWorld* BundleTest::world = nullptr;
+
+TEST_F(BundleTest, OnePluginAtTheUri) {
+  const LilvPlugins* all = lilv_world_get_all_plugins(world);
+  EXPECT_EQ(lilv_plugins_size(all), 1u);
+  EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_get_uri(plugin)), plugin_uri);
+  EXPECT_TRUE(lilv_plugin_verify(plugin));
+}
+
+TEST_F(BundleTest, BinaryIsTheBuiltModule) {
+  char* path = lilv_file_uri_parse(
+      lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
+  ASSERT_NE(path, nullptr);
+  char* expected = realpath(module_path, nullptr);
+  char* actual = realpath(path, nullptr);
+  ASSERT_NE(expected, nullptr);
+  ASSERT_NE(actual, nullptr);
+  EXPECT_STREQ(actual, expected);
+  std::free(expected);
+  std::free(actual);
+  lilv_free(path);
+}
+
+TEST_F(BundleTest, FourPerSampleFloatPorts) {
+  struct Expected {
+    const char* symbol;
+    const char* direction;
+  };
+  const Expected ports[] = {{"in1", LV2_CORE "InputPort"},
+                            {"in2", LV2_CORE "InputPort"},
+                            {"probability", LV2_CORE "InputPort"},
+                            {"out", LV2_CORE "OutputPort"}};
+  ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 4u);
+  LilvNode* audio = node(LV2_CORE "AudioPort");
+  LilvNode* control = node(LV2_CORE "ControlPort");
+  LilvNode* cv = node(LV2_CORE "CVPort");
+  for (uint32_t i = 0; i < 4; ++i) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+    ASSERT_NE(port, nullptr);
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)),
+                 ports[i].symbol);
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, node(ports[i].direction)))
+        << "port " << i;
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, audio)) << "port " << i;
+    EXPECT_FALSE(lilv_port_is_a(plugin, port, control)) << "port " << i;
+    EXPECT_FALSE(lilv_port_is_a(plugin, port, cv)) << "port " << i;
+    LilvNode* name = lilv_port_get_name(plugin, port);
+    EXPECT_NE(name, nullptr) << "port " << i;
+    lilv_node_free(name);
+    LilvNodes* comments =
+        lilv_port_get_value(plugin, port, node(LILV_NS_RDFS "comment"));
+    EXPECT_EQ(lilv_nodes_size(comments), 1u) << "port " << i;
+    lilv_nodes_free(comments);
+  }
+}
+
+TEST_F(BundleTest, MetadataIsComplete) {
+  LilvNode* name = lilv_plugin_get_name(plugin);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(lilv_node_as_string(name), "Tovric");
+  lilv_node_free(name);
+  EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(
+                   lilv_plugin_get_class(plugin))),
+               LV2_CORE "UtilityPlugin");
+
+  for (LilvNode* (*field)(const LilvPlugin*) :
+       {lilv_plugin_get_author_name, lilv_plugin_get_author_email,
+        lilv_plugin_get_author_homepage, lilv_plugin_get_project}) {
+    LilvNode* value = field(plugin);
+    EXPECT_NE(value, nullptr);
+    lilv_node_free(value);
+  }
+  for (const char* predicate :
+       {LILV_NS_DOAP "license", LILV_NS_DOAP "shortdesc",
+        LILV_NS_RDFS "comment"}) {
+    LilvNodes* values = lilv_plugin_get_value(plugin, node(predicate));
+    EXPECT_EQ(lilv_nodes_size(values), 1u) << predicate;
+    lilv_nodes_free(values);
+  }
+
+  auto version = [&](const char* predicate) {
+    LilvNodes* values = lilv_plugin_get_value(plugin, node(predicate));
+    const int v = values != nullptr && lilv_nodes_size(values) == 1
+                      ? lilv_node_as_int(lilv_nodes_get_first(values))
+                      : -1;
+    lilv_nodes_free(values);
+    return v;
+  };
+  const int minor = version(LV2_CORE "minorVersion");
+  EXPECT_GT(minor, 0);
+  EXPECT_EQ(minor % 2, 0) << "odd minor versions mark development releases";
+  EXPECT_EQ(version(LV2_CORE "microVersion"), 0);
+}
+
+TEST_F(BundleTest, HardRealTimeAndNothingRequired) {
+  LilvNodes* required = lilv_plugin_get_required_features(plugin);
+  EXPECT_EQ(lilv_nodes_size(required), 0u);
+  lilv_nodes_free(required);
+  LilvNodes* optional = lilv_plugin_get_optional_features(plugin);
+  EXPECT_TRUE(lilv_nodes_contains(optional, node(LV2_CORE "hardRTCapable")));
+  lilv_nodes_free(optional);
+  EXPECT_FALSE(lilv_plugin_has_feature(plugin, node(LV2_CORE "inPlaceBroken")));
+}
+
+TEST_F(BundleTest, LibraryDescriptorMatchesTheTurtle) {
+  // lilv picks the descriptor whose URI equals the plugin's URI, so a
+  // mismatch between code and Turtle fails here.
+  LilvInstance* instance = lilv_plugin_instantiate(plugin, 48000.0, nullptr);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_STREQ(lilv_instance_get_descriptor(instance)->URI, plugin_uri);
+
+  std::vector<float> in1(64, 0.25f), in2(64, -0.25f), p(64, 1.0f), out(64);
+  lilv_instance_connect_port(instance, Port::in1, in1.data());
+  lilv_instance_connect_port(instance, Port::in2, in2.data());
+  lilv_instance_connect_port(instance, Port::probability, p.data());
+  lilv_instance_connect_port(instance, Port::out, out.data());
+  lilv_instance_activate(instance);
+  lilv_instance_run(instance, 64);
+  lilv_instance_deactivate(instance);
+  EXPECT_EQ(out, in1);
+  lilv_instance_free(instance);
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+// The plugin as a host sees it: the built module, loaded with dlopen and
+// driven through its descriptor. rand() is overridden by support/, so each
+// test can count the draws, script them, or seed libc's generator.
+
+#include "support/guard_page.hpp"
+#include "support/module.hpp"
+#include "support/scripted_rand.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+using namespace tovric_test;
+
+namespace {
+
+constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf_f = std::numeric_limits<float>::infinity();
+
+// What the output must be, given the draws the generator returned.
+std::vector<uint32_t> reference(const std::vector<int>& draws,
+                                const std::vector<float>& in1,
+                                const std::vector<float>& in2,
+                                const std::vector<float>& probability) {
+  std::vector<uint32_t> out(draws.size());
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const float draw =
+        static_cast<float>(draws[i]) / static_cast<float>(RAND_MAX);
+    out[i] = bits(draw <= probability[i] ? in1[i] : in2[i]);
+  }
+  return out;
+}
+
+std::vector<int> libc_draws(unsigned seed, size_t n) {
+  std::srand(seed);
+  std::vector<int> draws(n);
+  for (int& d : draws) {
+    d = libc_rand();
+  }
+  std::srand(seed);
+  return draws;
+}
+
+std::vector<uint32_t> output_bits(const std::vector<float>& out) {
+  std::vector<uint32_t> b(out.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    b[i] = bits(out[i]);
+  }
+  return b;
+}
+
+// Inputs with distinct values per index, probabilities spread over and
+// beyond [0, 1] with a sprinkling of NaN and infinities.
+void fill_mixed(Instance& inst, uint64_t seed) {
+  SignalSource src(seed);
+  for (size_t i = 0; i < inst.out.size(); ++i) {
+    inst.in1[i] = src.uniform(1.0f, 2.0f);
+    inst.in2[i] = src.uniform(-2.0f, -1.0f);
+    const uint32_t kind = src.next() % 64;
+    inst.probability[i] = kind == 0   ? nan_f
+                          : kind == 1 ? inf_f
+                          : kind == 2 ? -inf_f
+                                      : src.uniform(-0.25f, 1.25f);
+  }
+}
+
+class PluginTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.loaded()) << dlerror();
+    d = module.descriptor();
+    ASSERT_NE(d, nullptr);
+    unscript_rand();
+    reset_rand_calls();
+  }
+  void TearDown() override { unscript_rand(); }
+
+  Module module;
+  const LV2_Descriptor* d = nullptr;
+};
+
+TEST_F(PluginTest, DescriptorTable) {
+  EXPECT_STREQ(d->URI, plugin_uri);
+  EXPECT_NE(d->instantiate, nullptr);
+  EXPECT_NE(d->connect_port, nullptr);
+  EXPECT_EQ(d->activate, nullptr);
+  EXPECT_NE(d->run, nullptr);
+  EXPECT_EQ(d->deactivate, nullptr);
+  EXPECT_NE(d->cleanup, nullptr);
+  EXPECT_EQ(d->extension_data, nullptr);
+  EXPECT_EQ(module.entry()(0), d) << "index 0 must always give one address";
+  for (uint32_t index : {1u, 2u, 3u, 4u, 1000u, UINT32_MAX}) {
+    EXPECT_EQ(module.entry()(index), nullptr) << "index " << index;
+  }
+  EXPECT_EQ(rand_calls(), 0u);
+}
+
+TEST_F(PluginTest, InstantiatesWhateverRateAndBundlePath) {
+  const double rates[] = {0.0, 1.0, 22050.0, 44100.0, 48000.0, 192000.0,
+                          768000.0};
+  const char* paths[] = {bundle_dir, "", "/nonexistent/bundle.lv2/"};
+  for (double rate : rates) {
+    for (const char* path : paths) {
+      const LV2_Feature* const no_features[] = {nullptr};
+      LV2_Handle h = d->instantiate(d, rate, path, no_features);
+      ASSERT_NE(h, nullptr) << "rate " << rate << " path '" << path << "'";
+      d->cleanup(h);
+    }
+  }
+  EXPECT_EQ(rand_calls(), 0u) << "instantiate must not draw";
+}
+
+TEST_F(PluginTest, PortIndexAboveThreeIsIgnored) {
+  Instance inst(d, 64);
+  ASSERT_NE(inst.handle(), nullptr);
+  fill_mixed(inst, 1);
+  std::vector<float> stray(64, 99.0f);
+  for (uint32_t port : {4u, 5u, 64u, 0x80000000u, UINT32_MAX}) {
+    inst.connect(port, stray.data());
+    inst.connect(port, nullptr);
+  }
+  script_rand({0});
+  std::fill(inst.probability.begin(), inst.probability.end(), 1.0f);
+  inst.run();
+  EXPECT_EQ(output_bits(inst.out), output_bits(inst.in1));
+  std::fill(inst.probability.begin(), inst.probability.end(), -1.0f);
+  inst.run();
+  EXPECT_EQ(output_bits(inst.out), output_bits(inst.in2));
+  EXPECT_EQ(std::count(stray.begin(), stray.end(), 99.0f), 64);
+}
+
+TEST_F(PluginTest, NextRunUsesLatestBuffers) {
+  Instance inst(d, 32);
+  std::vector<float> other_in1(32, 7.0f), other_in2(32, -7.0f),
+      other_out(32, 0.0f), always(32, 1.0f), never(32, -1.0f);
+  std::fill(inst.in1.begin(), inst.in1.end(), 1.0f);
+  std::fill(inst.in2.begin(), inst.in2.end(), -1.0f);
+
+  inst.connect(Port::probability, always.data());
+  inst.connect(Port::in1, other_in1.data());
+  inst.run();
+  EXPECT_EQ(inst.out, other_in1);
+
+  inst.connect(Port::probability, never.data());
+  inst.connect(Port::in2, other_in2.data());
+  inst.connect(Port::out, other_out.data());
+  std::fill(inst.out.begin(), inst.out.end(), 0.5f);
+  inst.run();
+  EXPECT_EQ(other_out, other_in2);
+  EXPECT_EQ(std::count(inst.out.begin(), inst.out.end(), 0.5f), 32)
+      << "the old output buffer was written after it was disconnected";
+}
+
+TEST_F(PluginTest, InstancesKeepToTheirOwnBuffers) {
+  constexpr uint32_t n = 512;
+  Instance a(d, n), b(d, n);
+  fill_mixed(a, 11);
+  fill_mixed(b, 22);
+  std::fill(b.out.begin(), b.out.end(), 42.0f);
+  const std::vector<int> draws = libc_draws(5, n);
+  a.run();
+  EXPECT_EQ(output_bits(a.out), reference(draws, a.in1, a.in2, a.probability));
+  EXPECT_EQ(std::count(b.out.begin(), b.out.end(), 42.0f), n);
+
+  // Alternating blocks: each instance takes the next draws of the shared
+  // generator, and writes its own output alone.
+  const std::vector<int> shared = libc_draws(6, 2 * n);
+  b.run();
+  a.run();
+  EXPECT_EQ(output_bits(b.out),
+            reference({shared.begin(), shared.begin() + n}, b.in1, b.in2,
+                      b.probability));
+  EXPECT_EQ(output_bits(a.out), reference({shared.begin() + n, shared.end()},
+                                          a.in1, a.in2, a.probability));
+}
+
+// The rule at its boundaries, one scripted draw per row.
+struct SelectionCase {
+  const char* what;
+  int draw;
+  float probability;
+  bool first;
+};
+
+TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
+  const float half = 0.5f;
+  const float below_half = std::nextafter(half, 0.0f);
+  const float below_one = std::nextafter(1.0f, 0.0f);
+  const float tiny_negative = -std::numeric_limits<float>::denorm_min();
+  // RAND_MAX / 2 and RAND_MAX convert to 2^30 and 2^31 as floats, so their
+  // draws are exactly 0.5 and 1.
+  const SelectionCase cases[] = {
+      {"draw 0, p 0", 0, 0.0f, true},
+      {"draw 0, p -0", 0, -0.0f, true},
+      {"draw 1, p 0", 1, 0.0f, false},
+      {"draw 0, p just below 0", 0, tiny_negative, false},
+      {"draw 0, p -1", 0, -1.0f, false},
+      {"draw 0, p -inf", 0, -inf_f, false},
+      {"draw 0, p NaN", 0, nan_f, false},
+      {"draw max, p NaN", RAND_MAX, nan_f, false},
+      {"draw 0, p -NaN", 0, -nan_f, false},
+      {"tie at 0.5", RAND_MAX / 2, half, true},
+      {"0.5 against just below", RAND_MAX / 2, below_half, false},
+      {"draw max, p 1", RAND_MAX, 1.0f, true},
+      {"draw max, p just below 1", RAND_MAX, below_one, false},
+      {"draw max, p 2", RAND_MAX, 2.0f, true},
+      {"draw max, p inf", RAND_MAX, inf_f, true},
+      {"draw 0, p 1", 0, 1.0f, true},
+  };
+  const size_t n = sizeof cases / sizeof cases[0];
+  Instance inst(d, n);
+  std::vector<int> draws;
+  for (size_t i = 0; i < n; ++i) {
+    inst.in1[i] = 1.0f;
+    inst.in2[i] = 2.0f;
+    inst.probability[i] = cases[i].probability;
+    draws.push_back(cases[i].draw);
+  }
+  script_rand(draws);
+  inst.run();
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(inst.out[i], cases[i].first ? 1.0f : 2.0f) << cases[i].what;
+  }
+  EXPECT_EQ(rand_calls(), n);
+}
+
+TEST_F(PluginTest, MatchesReferenceWithSeededGenerator) {
+  constexpr size_t frames = 1 << 16;
+  for (uint32_t block : {1u, 7u, 256u, 4096u, 65536u}) {
+    Instance inst(d, frames);
+    fill_mixed(inst, block);
+    const std::vector<int> draws = libc_draws(block * 31u + 1u, frames);
+    for (size_t pos = 0; pos < frames; pos += block) {
+      const uint32_t len =
+          static_cast<uint32_t>(std::min<size_t>(block, frames - pos));
+      inst.connect(Port::in1, inst.in1.data() + pos);
+      inst.connect(Port::in2, inst.in2.data() + pos);
+      inst.connect(Port::probability, inst.probability.data() + pos);
+      inst.connect(Port::out, inst.out.data() + pos);
+      inst.run(len);
+    }
+    EXPECT_EQ(output_bits(inst.out),
+              reference(draws, inst.in1, inst.in2, inst.probability))
+        << "block size " << block;
+  }
+}
+
+TEST_F(PluginTest, OneDrawPerSample) {
+  const float probabilities[] = {0.0f, 1.0f, -1.0f, 2.0f, 0.5f, nan_f};
+  for (uint32_t n : {1u, 17u, 4096u}) {
+    for (float p : probabilities) {
+      Instance inst(d, n);
+      std::fill(inst.probability.begin(), inst.probability.end(), p);
+      reset_rand_calls();
+      inst.run();
+      EXPECT_EQ(rand_calls(), n) << "n " << n << " p " << p;
+    }
+  }
+}
+
+TEST_F(PluginTest, ZeroSamplesTouchNothing) {
+  GuardPage g1, g2, gp, gout;
+  ASSERT_TRUE(g1.ok() && g2.ok() && gp.ok() && gout.ok());
+  const LV2_Feature* const no_features[] = {nullptr};
+  LV2_Handle h = d->instantiate(d, 48000.0, bundle_dir, no_features);
+  ASSERT_NE(h, nullptr);
+  d->connect_port(h, Port::in1, g1.data());
+  d->connect_port(h, Port::in2, g2.data());
+  d->connect_port(h, Port::probability, gp.data());
+  d->connect_port(h, Port::out, gout.data());
+  d->run(h, 0);
+  d->cleanup(h);
+  EXPECT_EQ(rand_calls(), 0u);
+}
+
+TEST_F(PluginTest, ReadsOnlyTheSelectedInput) {
+  constexpr size_t n = 1024;
+  GuardPage guard;
+  ASSERT_TRUE(guard.ok());
+  struct Row {
+    float probability;
+    Port guarded;
+    Port expected;
+  };
+  for (const Row& row : {Row{1.0f, Port::in2, Port::in1},
+                         Row{-1.0f, Port::in1, Port::in2},
+                         Row{nan_f, Port::in1, Port::in2}}) {
+    Instance inst(d, n);
+    fill_mixed(inst, 3);
+    std::fill(inst.probability.begin(), inst.probability.end(),
+              row.probability);
+    inst.connect(row.guarded, guard.data());
+    inst.run();
+    const auto& expected = row.expected == Port::in1 ? inst.in1 : inst.in2;
+    EXPECT_EQ(output_bits(inst.out), output_bits(expected))
+        << "p " << row.probability;
+  }
+}
+
+TEST_F(PluginTest, CopiesSamplesBitForBit) {
+  const uint32_t patterns[] = {
+      0x80000000u, // -0
+      0x00000001u, // smallest subnormal
+      0x807fffffu, // largest negative subnormal
+      0x7fc12345u, // quiet NaN with payload
+      0xffc00001u, // negative quiet NaN
+      0x7f800001u, // signalling NaN
+      0xff812345u, // negative signalling NaN with payload
+      0x7f800000u, // +inf
+      0xff800000u, // -inf
+      0x7f7fffffu, // largest finite
+  };
+  const size_t n = sizeof patterns / sizeof patterns[0];
+  for (const float p : {1.0f, -1.0f}) {
+    Instance inst(d, n);
+    for (size_t i = 0; i < n; ++i) {
+      inst.in1[i] = from_bits(patterns[i]);
+      inst.in2[i] = from_bits(patterns[n - 1 - i]);
+    }
+    std::fill(inst.probability.begin(), inst.probability.end(), p);
+    inst.run();
+    EXPECT_EQ(output_bits(inst.out), output_bits(p > 0 ? inst.in1 : inst.in2));
+  }
+}
+
+TEST_F(PluginTest, InPlaceOnEachInputMatchesSeparateBuffers) {
+  constexpr size_t n = 8192;
+  Instance separate(d, n);
+  fill_mixed(separate, 77);
+  std::srand(123);
+  separate.run();
+  const std::vector<uint32_t> expected = output_bits(separate.out);
+
+  for (Port shared : {Port::in1, Port::in2, Port::probability}) {
+    Instance inst(d, n);
+    fill_mixed(inst, 77);
+    std::vector<float>& buffer = shared == Port::in1   ? inst.in1
+                                 : shared == Port::in2 ? inst.in2
+                                                       : inst.probability;
+    inst.connect(Port::out, buffer.data());
+    std::srand(123);
+    inst.run();
+    EXPECT_EQ(output_bits(buffer), expected) << "output on port " << shared;
+  }
+}
+
+TEST_F(PluginTest, HalfProbabilityTakesAboutHalf) {
+  constexpr size_t n = 1 << 20;
+  Instance inst(d, n);
+  std::fill(inst.in1.begin(), inst.in1.end(), 1.0f);
+  std::fill(inst.in2.begin(), inst.in2.end(), 0.0f);
+  std::fill(inst.probability.begin(), inst.probability.end(), 0.5f);
+  std::srand(2024);
+  inst.run();
+  double first = 0;
+  for (float v : inst.out) {
+    first += v;
+  }
+  // Six standard deviations of a binomial(n, 0.5).
+  EXPECT_NEAR(first, n * 0.5, 6.0 * std::sqrt(n * 0.25));
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// Running a real LV2 host on real files: WAV files through libsndfile, the
+// host as a child process with LV2_PATH set to a directory holding only the
+// built bundle.
+#pragma once
+
+#include "module.hpp"
+
+#include <sndfile.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace tovric_test {
+
+struct Audio {
+  int channels = 0;
+  int rate = 0;
+  std::vector<float> samples; // interleaved
+  size_t frames() const {
+    return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+  }
+};
+
+inline bool write_wav(const std::string& path, const Audio& audio) {
+  SF_INFO info{};
+  info.channels = audio.channels;
+  info.samplerate = audio.rate;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (f == nullptr) {
+    return false;
+  }
+  const auto frames = static_cast<sf_count_t>(audio.frames());
+  const bool ok = sf_writef_float(f, audio.samples.data(), frames) == frames;
+  return sf_close(f) == 0 && ok;
+}
+
+inline bool read_wav(const std::string& path, Audio& audio) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (f == nullptr) {
+    return false;
+  }
+  audio.channels = info.channels;
+  audio.rate = info.samplerate;
+  audio.samples.resize(static_cast<size_t>(info.frames * info.channels));
+  const bool ok = sf_readf_float(f, audio.samples.data(), info.frames) ==
+                  info.frames;
+  sf_close(f);
+  return ok;
+}
+
+// A scratch directory for one test, with lv2/tovric.lv2 linked to the built
+// bundle so that hosts find this plugin and nothing else.
+inline std::string scratch_dir(const std::string& name) {
+  std::string dir = std::string(TOVRIC_BUILD_DIR) + "/test-scratch/" + name;
+  for (size_t pos = 0; (pos = dir.find('/', pos + 1)) != std::string::npos;) {
+    mkdir(dir.substr(0, pos).c_str(), 0755);
+  }
+  mkdir(dir.c_str(), 0755);
+  mkdir((dir + "/lv2").c_str(), 0755);
+  const std::string link = dir + "/lv2/tovric.lv2";
+  unlink(link.c_str());
+  if (symlink(bundle_dir, link.c_str()) != 0) {
+    return {};
+  }
+  return dir;
+}
+
+// Runs argv with LV2_PATH set; returns the exit status, or -1.
+inline int run_host(const std::vector<std::string>& args,
+                    const std::string& lv2_path,
+                    const std::string& log_path) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  std::vector<std::string> env_storage{"LV2_PATH=" + lv2_path};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "LV2_PATH=", 9) != 0) {
+      env_storage.emplace_back(*e);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_storage) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
+                                   O_RDONLY, 0);
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
+                              envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    return -1;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string read_text(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+      text.append(buf, n);
+    }
+    std::fclose(f);
+  }
+  return text;
+}
+
+} // namespace tovric_test

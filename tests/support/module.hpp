@@ -1,0 +1,118 @@
+// Loads the built plugin module the way a host does: dlopen, then
+// lv2_descriptor looked up by name.
+#pragma once
+
+#include <lv2/core/lv2.h>
+
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+namespace tovric_test {
+
+constexpr const char* module_path = TOVRIC_MODULE_PATH;
+constexpr const char* bundle_dir = TOVRIC_BUNDLE_DIR;
+constexpr const char* plugin_uri = "http://kuvet.example/plugins/kuvet/tovric";
+
+enum Port : uint32_t { in1 = 0, in2 = 1, probability = 2, out = 3 };
+
+using DescriptorFunction = const LV2_Descriptor* (*)(uint32_t);
+
+class Module {
+public:
+  Module() : handle_(dlopen(module_path, RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ != nullptr) {
+      entry_ = reinterpret_cast<DescriptorFunction>(
+          dlsym(handle_, "lv2_descriptor"));
+    }
+  }
+  ~Module() {
+    if (handle_ != nullptr) {
+      dlclose(handle_);
+    }
+  }
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  bool loaded() const { return handle_ != nullptr && entry_ != nullptr; }
+  DescriptorFunction entry() const { return entry_; }
+  const LV2_Descriptor* descriptor() const {
+    return entry_ != nullptr ? entry_(0) : nullptr;
+  }
+
+private:
+  void* handle_;
+  DescriptorFunction entry_ = nullptr;
+};
+
+// One plugin instance with its four ports connected to vectors it owns.
+class Instance {
+public:
+  Instance(const LV2_Descriptor* d, size_t frames, double rate = 48000.0)
+      : in1(frames), in2(frames), probability(frames), out(frames), d_(d) {
+    const LV2_Feature* const no_features[] = {nullptr};
+    handle_ = d_->instantiate(d_, rate, bundle_dir, no_features);
+    if (handle_ != nullptr) {
+      connect(Port::in1, in1.data());
+      connect(Port::in2, in2.data());
+      connect(Port::probability, probability.data());
+      connect(Port::out, out.data());
+    }
+  }
+  ~Instance() {
+    if (handle_ != nullptr) {
+      d_->cleanup(handle_);
+    }
+  }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  LV2_Handle handle() const { return handle_; }
+  void connect(uint32_t port, void* data) {
+    d_->connect_port(handle_, port, data);
+  }
+  void run(uint32_t frames) { d_->run(handle_, frames); }
+  void run() { run(static_cast<uint32_t>(out.size())); }
+
+  std::vector<float> in1, in2, probability, out;
+
+private:
+  const LV2_Descriptor* d_;
+  LV2_Handle handle_ = nullptr;
+};
+
+inline uint32_t bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+inline float from_bits(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+// Deterministic test signals that never touch rand(), so they leave the
+// plugin's generator alone.
+class SignalSource {
+public:
+  explicit SignalSource(uint64_t seed) : state_(seed | 1u) {}
+  uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<uint32_t>(state_ >> 32);
+  }
+  // Uniform in [lo, hi).
+  float uniform(float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(next() >> 8) * 0x1p-24f;
+  }
+
+private:
+  uint64_t state_;
+};
+
+} // namespace tovric_test
