@@ -24,8 +24,8 @@ protected:
     world = lilv_world_new();
     // The core vocabulary defines the plugin classes; hosts find it in
     // their system path, which here would bring in every installed plugin.
-    LilvNode* core = lilv_new_file_uri(world, nullptr,
-                                       "/usr/lib/lv2/core.lv2/");
+    LilvNode* core =
+        lilv_new_file_uri(world, nullptr, "/usr/lib/lv2/core.lv2/");
     lilv_world_load_bundle(world, core);
     lilv_node_free(core);
     lilv_world_load_all(world);
@@ -119,8 +119,8 @@ TEST_F(BundleTest, MetadataIsComplete) {
   ASSERT_NE(name, nullptr);
   EXPECT_STREQ(lilv_node_as_string(name), "Tovric");
   lilv_node_free(name);
-  EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(
-                   lilv_plugin_get_class(plugin))),
+  EXPECT_STREQ(lilv_node_as_uri(
+                   lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))),
                LV2_CORE "UtilityPlugin");
 
   for (LilvNode* (*field)(const LilvPlugin*) :

@@ -45,24 +45,26 @@ struct Host {
 const Host hosts[] = {
     {"lv2apply",
      [](const std::string& in, const std::string& out) {
-       return std::vector<std::string>{"lv2apply", "-i", in, "-o", out,
-                                       plugin_uri};
+       return std::vector<std::string>{"lv2apply", "-i", in,
+                                       "-o",       out,  plugin_uri};
      }},
     {"lv2file",
      [](const std::string& in, const std::string& out) {
-       return std::vector<std::string>{"lv2file", "-i", in, "-o", out,
-                                       plugin_uri};
+       return std::vector<std::string>{"lv2file", "-i", in,
+                                       "-o",      out,  plugin_uri};
      }},
     {"lv2proc",
      [](const std::string& in, const std::string& out) {
-       return std::vector<std::string>{"lv2proc", "-i", in, "-o", out,
-                                       plugin_uri};
+       return std::vector<std::string>{"lv2proc", "-i", in,
+                                       "-o",      out,  plugin_uri};
      }},
 };
 
 class HostTest : public ::testing::TestWithParam<Host> {};
 
-void PrintTo(const Host& host, std::ostream* os) { *os << host.name; }
+void PrintTo(const Host& host, std::ostream* os) {
+  *os << host.name;
+}
 
 TEST_P(HostTest, ProcessesAFile) {
   const Host& host = GetParam();
@@ -74,8 +76,8 @@ TEST_P(HostTest, ProcessesAFile) {
   ASSERT_TRUE(write_wav(in_path, in));
   unlink(out_path.c_str());
 
-  const int status = run_host(host.args(in_path, out_path), dir + "/lv2",
-                              log_path);
+  const int status =
+      run_host(host.args(in_path, out_path), dir + "/lv2", log_path);
   ASSERT_EQ(status, 0) << host.name << " failed (is it installed?):\n"
                        << read_text(log_path);
   Audio out;

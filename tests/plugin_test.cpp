@@ -76,7 +76,9 @@ protected:
     unscript_rand();
     reset_rand_calls();
   }
-  void TearDown() override { unscript_rand(); }
+  void TearDown() override {
+    unscript_rand();
+  }
 
   Module module;
   const LV2_Descriptor* d = nullptr;
@@ -99,8 +101,8 @@ TEST_F(PluginTest, DescriptorTable) {
 }
 
 TEST_F(PluginTest, InstantiatesWhateverRateAndBundlePath) {
-  const double rates[] = {0.0, 1.0, 22050.0, 44100.0, 48000.0, 192000.0,
-                          768000.0};
+  const double rates[] = {0.0,     1.0,      22050.0, 44100.0,
+                          48000.0, 192000.0, 768000.0};
   const char* paths[] = {bundle_dir, "", "/nonexistent/bundle.lv2/"};
   for (double rate : rates) {
     for (const char* path : paths) {
@@ -170,9 +172,8 @@ TEST_F(PluginTest, InstancesKeepToTheirOwnBuffers) {
   const std::vector<int> shared = libc_draws(6, 2 * n);
   b.run();
   a.run();
-  EXPECT_EQ(output_bits(b.out),
-            reference({shared.begin(), shared.begin() + n}, b.in1, b.in2,
-                      b.probability));
+  EXPECT_EQ(output_bits(b.out), reference({shared.begin(), shared.begin() + n},
+                                          b.in1, b.in2, b.probability));
   EXPECT_EQ(output_bits(a.out), reference({shared.begin() + n, shared.end()},
                                           a.in1, a.in2, a.probability));
 }
@@ -285,9 +286,9 @@ TEST_F(PluginTest, ReadsOnlyTheSelectedInput) {
     Port guarded;
     Port expected;
   };
-  for (const Row& row : {Row{1.0f, Port::in2, Port::in1},
-                         Row{-1.0f, Port::in1, Port::in2},
-                         Row{nan_f, Port::in1, Port::in2}}) {
+  for (const Row& row :
+       {Row{1.0f, Port::in2, Port::in1}, Row{-1.0f, Port::in1, Port::in2},
+        Row{nan_f, Port::in1, Port::in2}}) {
     Instance inst(d, n);
     fill_mixed(inst, 3);
     std::fill(inst.probability.begin(), inst.probability.end(),

@@ -21,8 +21,12 @@ public:
   GuardPage(const GuardPage&) = delete;
   GuardPage& operator=(const GuardPage&) = delete;
 
-  bool ok() const { return page_ != MAP_FAILED; }
-  float* data() const { return static_cast<float*>(page_); }
+  bool ok() const {
+    return page_ != MAP_FAILED;
+  }
+  float* data() const {
+    return static_cast<float*>(page_);
+  }
 
 private:
   size_t size_;

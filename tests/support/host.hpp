@@ -8,10 +8,10 @@
 #include <sndfile.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -55,8 +55,8 @@ inline bool read_wav(const std::string& path, Audio& audio) {
   audio.channels = info.channels;
   audio.rate = info.samplerate;
   audio.samples.resize(static_cast<size_t>(info.frames * info.channels));
-  const bool ok = sf_readf_float(f, audio.samples.data(), info.frames) ==
-                  info.frames;
+  const bool ok =
+      sf_readf_float(f, audio.samples.data(), info.frames) == info.frames;
   sf_close(f);
   return ok;
 }
@@ -80,8 +80,7 @@ inline std::string scratch_dir(const std::string& name) {
 
 // Runs argv with LV2_PATH set; returns the exit status, or -1.
 inline int run_host(const std::vector<std::string>& args,
-                    const std::string& lv2_path,
-                    const std::string& log_path) {
+                    const std::string& lv2_path, const std::string& log_path) {
   std::vector<char*> argv;
   for (const std::string& a : args) {
     argv.push_back(const_cast<char*>(a.c_str()));
@@ -107,8 +106,8 @@ inline int run_host(const std::vector<std::string>& args,
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
                                    O_RDONLY, 0);
   pid_t pid;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
-                              envp.data());
+  const int rc =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     return -1;

@@ -36,8 +36,12 @@ public:
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
 
-  bool loaded() const { return handle_ != nullptr && entry_ != nullptr; }
-  DescriptorFunction entry() const { return entry_; }
+  bool loaded() const {
+    return handle_ != nullptr && entry_ != nullptr;
+  }
+  DescriptorFunction entry() const {
+    return entry_;
+  }
   const LV2_Descriptor* descriptor() const {
     return entry_ != nullptr ? entry_(0) : nullptr;
   }
@@ -69,12 +73,18 @@ public:
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  LV2_Handle handle() const { return handle_; }
+  LV2_Handle handle() const {
+    return handle_;
+  }
   void connect(uint32_t port, void* data) {
     d_->connect_port(handle_, port, data);
   }
-  void run(uint32_t frames) { d_->run(handle_, frames); }
-  void run() { run(static_cast<uint32_t>(out.size())); }
+  void run(uint32_t frames) {
+    d_->run(handle_, frames);
+  }
+  void run() {
+    run(static_cast<uint32_t>(out.size()));
+  }
 
   std::vector<float> in1, in2, probability, out;
 

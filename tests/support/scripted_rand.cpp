@@ -24,8 +24,12 @@ RandFunction next_rand() {
 
 } // namespace
 
-uint64_t rand_calls() { return calls.load(); }
-void reset_rand_calls() { calls.store(0); }
+uint64_t rand_calls() {
+  return calls.load();
+}
+void reset_rand_calls() {
+  calls.store(0);
+}
 
 void script_rand(std::vector<int> values) {
   std::lock_guard<std::mutex> lock(script_mutex);
@@ -34,9 +38,13 @@ void script_rand(std::vector<int> values) {
   scripted.store(true);
 }
 
-void unscript_rand() { scripted.store(false); }
+void unscript_rand() {
+  scripted.store(false);
+}
 
-int libc_rand() { return next_rand()(); }
+int libc_rand() {
+  return next_rand()();
+}
 
 int scripted_next() {
   std::lock_guard<std::mutex> lock(script_mutex);
