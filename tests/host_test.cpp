@@ -36,10 +36,50 @@ Audio make_input() {
   return in;
 }
 
+// Runs a host command over a fresh input file and checks its output.
+void process_and_check(const std::string& name,
+                       std::vector<std::string> (*command)(
+                           const std::string& in, const std::string& out)) {
+  const std::string dir = scratch_dir("host-" + name);
+  ASSERT_FALSE(dir.empty());
+  const std::string in_path = dir + "/in.wav", out_path = dir + "/out.wav",
+                    log_path = dir + "/host.log";
+  const Audio in = make_input();
+  ASSERT_TRUE(write_wav(in_path, in));
+  unlink(out_path.c_str());
+
+  const int status =
+      run_host(command(in_path, out_path), dir + "/lv2", log_path);
+  ASSERT_EQ(status, 0) << name << " failed:\n" << read_text(log_path);
+  Audio out;
+  ASSERT_TRUE(read_wav(out_path, out)) << sf_strerror(nullptr);
+  ASSERT_EQ(out.channels, 1);
+  ASSERT_EQ(out.frames(), in.frames()) << "the host must keep the length";
+  EXPECT_EQ(out.rate, in.rate);
+
+  for (size_t s = 0; s < segments; ++s) {
+    size_t first = 0;
+    for (size_t i = s * segment_frames; i < (s + 1) * segment_frames; ++i) {
+      const uint32_t o = bits(out.samples[i]);
+      const bool is_first = o == bits(in.samples[3 * i]);
+      const bool is_second = o == bits(in.samples[3 * i + 1]);
+      ASSERT_TRUE(is_first || is_second)
+          << name << ": output sample " << i << " is neither input";
+      first += is_first;
+    }
+    const double p = segment_probabilities[s];
+    const double n = segment_frames;
+    // Six standard deviations, and never less than one sample of slack.
+    const double bound = std::max(1.0, 6.0 * std::sqrt(n * p * (1.0 - p)));
+    EXPECT_NEAR(static_cast<double>(first), n * p, bound)
+        << name << " at probability " << p;
+  }
+}
+
 struct Host {
   const char* name;
-  std::vector<std::string> (*args)(const std::string& in,
-                                   const std::string& out);
+  std::vector<std::string> (*command)(const std::string& in,
+                                      const std::string& out);
 };
 
 const Host hosts[] = {
@@ -67,42 +107,34 @@ void PrintTo(const Host& host, std::ostream* os) {
 }
 
 TEST_P(HostTest, ProcessesAFile) {
-  const Host& host = GetParam();
-  const std::string dir = scratch_dir(std::string("host-") + host.name);
-  ASSERT_FALSE(dir.empty());
-  const std::string in_path = dir + "/in.wav", out_path = dir + "/out.wav",
-                    log_path = dir + "/host.log";
-  const Audio in = make_input();
-  ASSERT_TRUE(write_wav(in_path, in));
-  unlink(out_path.c_str());
+  ASSERT_TRUE(on_path(GetParam().name))
+      << GetParam().name << " is not installed";
+  process_and_check(GetParam().name, GetParam().command);
+}
 
-  const int status =
-      run_host(host.args(in_path, out_path), dir + "/lv2", log_path);
-  ASSERT_EQ(status, 0) << host.name << " failed (is it installed?):\n"
-                       << read_text(log_path);
-  Audio out;
-  ASSERT_TRUE(read_wav(out_path, out)) << sf_strerror(nullptr);
-  ASSERT_EQ(out.channels, 1);
-  ASSERT_EQ(out.frames(), in.frames()) << "the host must keep the length";
-  EXPECT_EQ(out.rate, in.rate);
-
-  for (size_t s = 0; s < segments; ++s) {
-    size_t first = 0;
-    for (size_t i = s * segment_frames; i < (s + 1) * segment_frames; ++i) {
-      const uint32_t o = bits(out.samples[i]);
-      const bool is_first = o == bits(in.samples[3 * i]);
-      const bool is_second = o == bits(in.samples[3 * i + 1]);
-      ASSERT_TRUE(is_first || is_second)
-          << host.name << ": output sample " << i << " is neither input";
-      first += is_first;
-    }
-    const double p = segment_probabilities[s];
-    const double n = segment_frames;
-    // Six standard deviations, and never less than one sample of slack.
-    const double bound = std::max(1.0, 6.0 * std::sqrt(n * p * (1.0 - p)));
-    EXPECT_NEAR(static_cast<double>(first), n * p, bound)
-        << host.name << " at probability " << p;
+// The plugin inside a real host under memcheck: no invalid access, no use
+// of undefined values, and no block left allocated at exit.
+TEST(Memcheck, Lv2applyIsClean) {
+#ifdef TOVRIC_SANITIZED
+  GTEST_SKIP() << "memcheck can't run a sanitizer build";
+#endif
+  if (!on_path("valgrind")) {
+    GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
   }
+  process_and_check(
+      "memcheck", [](const std::string& in, const std::string& out) {
+        return std::vector<std::string>{"valgrind",
+                                        "--error-exitcode=1",
+                                        "--leak-check=full",
+                                        "--show-leak-kinds=all",
+                                        "--errors-for-leak-kinds=all",
+                                        "lv2apply",
+                                        "-i",
+                                        in,
+                                        "-o",
+                                        out,
+                                        plugin_uri};
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostTest, ::testing::ValuesIn(hosts),

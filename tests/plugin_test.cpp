@@ -210,6 +210,10 @@ TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
       {"draw max, p 2", RAND_MAX, 2.0f, true},
       {"draw max, p inf", RAND_MAX, inf_f, true},
       {"draw 0, p 1", 0, 1.0f, true},
+      {"draw 0, p subnormal", 0, std::numeric_limits<float>::denorm_min(),
+       true},
+      {"draw 1, p largest subnormal", 1,
+       std::nextafter(std::numeric_limits<float>::min(), 0.0f), false},
   };
   const size_t n = sizeof cases / sizeof cases[0];
   Instance inst(d, n);

@@ -87,8 +87,18 @@ inline int run_host(const std::vector<std::string>& args,
   }
   argv.push_back(nullptr);
   std::vector<std::string> env_storage{"LV2_PATH=" + lv2_path};
+  // A sanitizer build's module needs the sanitizer's runtime in the host.
+  // The hosts' own leaks (lv2file leaks its argument tables) are not the
+  // plugin's: its leaks are caught in-process and under memcheck.
+  if (const char* preload = std::getenv("TOVRIC_HOST_PRELOAD")) {
+    env_storage.push_back(std::string("LD_PRELOAD=") + preload);
+    env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  }
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LV2_PATH=", 9) != 0) {
+    if (std::strncmp(*e, "LV2_PATH=", 9) != 0 &&
+        std::strncmp(*e, "LD_PRELOAD=", 11) != 0 &&
+        (std::getenv("TOVRIC_HOST_PRELOAD") == nullptr ||
+         std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)) {
       env_storage.emplace_back(*e);
     }
   }
@@ -116,6 +126,22 @@ inline int run_host(const std::vector<std::string>& args,
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate =
+        dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 inline std::string read_text(const std::string& path) {
