@@ -17,6 +17,8 @@ using namespace tovric_test;
 
 namespace {
 
+// See SeededOutputIsTheSameOnEveryBuild.
+constexpr uint64_t seeded_digest = 0xf24856730545debdu;
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf_f = std::numeric_limits<float>::infinity();
 
@@ -350,6 +352,32 @@ TEST_F(PluginTest, InPlaceOnEachInputMatchesSeparateBuffers) {
     inst.run();
     EXPECT_EQ(output_bits(buffer), expected) << "output on port " << shared;
   }
+}
+
+// Every build, on every architecture, must turn the same seeded sequence of
+// glibc's rand() into the same output bits. The digest was taken from the
+// x86-64 build; the arm64 build, run under emulation, must match it.
+TEST_F(PluginTest, SeededOutputIsTheSameOnEveryBuild) {
+  constexpr size_t n = 1 << 18;
+  Instance inst(d, n);
+  fill_mixed(inst, 2026);
+  std::srand(20261220);
+  for (size_t pos = 0; pos < n; pos += 1000) {
+    const auto len = static_cast<uint32_t>(std::min<size_t>(1000, n - pos));
+    inst.connect(Port::in1, inst.in1.data() + pos);
+    inst.connect(Port::in2, inst.in2.data() + pos);
+    inst.connect(Port::probability, inst.probability.data() + pos);
+    inst.connect(Port::out, inst.out.data() + pos);
+    inst.run(len);
+  }
+  uint64_t digest = 0xcbf29ce484222325u; // FNV-1a over the output's bytes
+  for (float sample : inst.out) {
+    const uint32_t b = bits(sample);
+    for (int shift = 0; shift < 32; shift += 8) {
+      digest = (digest ^ ((b >> shift) & 0xffu)) * 0x100000001b3u;
+    }
+  }
+  EXPECT_EQ(digest, seeded_digest) << std::hex << digest;
 }
 
 TEST_F(PluginTest, HalfProbabilityTakesAboutHalf) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -16,7 +17,13 @@ using namespace tovric_test;
 
 namespace {
 
-// Resident set size in bytes, from /proc.
+// Bytes of heap in use, as glibc's allocator counts them.
+size_t heap_bytes() {
+  return mallinfo2().uordblks;
+}
+
+// Resident set size in bytes, from /proc. Under user-mode emulation this is
+// the emulator's, whose translation cache grows on its own.
 size_t resident_bytes() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -28,6 +35,32 @@ size_t resident_bytes() {
   return static_cast<size_t>(resident) *
          static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
+
+// Heap in use and resident memory at one moment.
+struct Footprint {
+  size_t heap = heap_bytes();
+  size_t resident = resident_bytes();
+
+  void expect_flat_since(const Footprint& before, const char* what) const {
+    const auto grew = [](size_t from, size_t to) {
+      return to > from ? to - from : 0;
+    };
+    const size_t heap_growth = grew(before.heap, heap);
+    const size_t resident_growth = grew(before.resident, resident);
+    std::printf("%s: heap growth %zu bytes, resident growth %zu bytes\n", what,
+                heap_growth, resident_growth);
+    constexpr size_t limit = size_t{1} << 20;
+#if defined(TOVRIC_SANITIZED)
+    // The sanitizers keep freed memory in quarantine and have their own
+    // allocator; their leak checker covers this build instead.
+#elif defined(TOVRIC_EMULATED)
+    EXPECT_LT(heap_growth, limit) << what;
+#else
+    EXPECT_LT(heap_growth, limit) << what;
+    EXPECT_LT(resident_growth, limit) << what;
+#endif
+  }
+};
 
 // Buffers for one instance, with a fenced margin on both sides of each so
 // that a write outside the block shows up, and values unique to the
@@ -169,16 +202,11 @@ TEST(Stress, LifecycleSoakKeepsMemoryFlat) {
   for (int i = 0; i < 1000; ++i) { // warm up the allocator
     cycle();
   }
-  const size_t before = resident_bytes();
+  const Footprint before;
   for (int i = 0; i < 100000; ++i) {
     cycle();
   }
-  const size_t growth = resident_bytes() - std::min(before, resident_bytes());
-  std::printf("instantiate/cleanup: 100000 cycles, resident growth %zu bytes\n",
-              growth);
-#ifndef TOVRIC_SANITIZED
-  EXPECT_LT(growth, size_t{1} << 20);
-#endif
+  Footprint().expect_flat_since(before, "instantiate/cleanup, 100000 cycles");
 }
 
 TEST(Stress, ModuleLoadSoakKeepsMemoryFlat) {
@@ -192,16 +220,11 @@ TEST(Stress, ModuleLoadSoakKeepsMemoryFlat) {
   for (int i = 0; i < 20; ++i) {
     cycle();
   }
-  const size_t before = resident_bytes();
+  const Footprint before;
   for (int i = 0; i < 500; ++i) {
     cycle();
   }
-  const size_t growth = resident_bytes() - std::min(before, resident_bytes());
-  std::printf("dlopen/dlclose: 500 cycles, resident growth %zu bytes\n",
-              growth);
-#ifndef TOVRIC_SANITIZED
-  EXPECT_LT(growth, size_t{1} << 20);
-#endif
+  Footprint().expect_flat_since(before, "dlopen/dlclose, 500 cycles");
 }
 
 } // namespace
