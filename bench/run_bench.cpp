@@ -8,10 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace tovric_bench;
 
@@ -63,15 +65,36 @@ void paired_case(benchmark::State& state, Case c) {
   state.counters["ratio"] = median(ratios);
 }
 
-// Each thread drives an instance of its own; all share libc's generator.
-void threads_case(benchmark::State& state) {
+// Each thread drives an instance of its own for a fixed time; all share
+// libc's generator. Returns total samples per second across the threads.
+double threads_rate(int threads) {
+  using Clock = std::chrono::steady_clock;
   constexpr uint32_t frames = 256;
-  Rig rig(descriptor, Case::random, frames);
-  for (auto _ : state) {
-    rig.run(frames);
-    benchmark::ClobberMemory();
+  std::atomic<bool> go{false}, stop{false};
+  std::atomic<uint64_t> samples{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      Rig rig(descriptor, Case::random, frames);
+      uint64_t done = 0;
+      while (!go.load()) {
+      }
+      while (!stop.load(std::memory_order_relaxed)) {
+        rig.run(frames);
+        done += frames;
+      }
+      samples += done;
+    });
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * frames);
+  const auto start = Clock::now();
+  go = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  stop = true;
+  for (auto& t : pool) {
+    t.join();
+  }
+  const std::chrono::duration<double> elapsed = Clock::now() - start;
+  return static_cast<double>(samples.load()) / elapsed.count();
 }
 
 // Console output as usual, then a table of each case against the floor.
@@ -89,12 +112,6 @@ public:
         results_[key] = {run.counters.at("floor").value,
                          run.counters.at("ns/sample").value,
                          ratio->second.value};
-      }
-      const auto rate = run.counters.find("items_per_second");
-      if (key.rfind("threads/", 0) == 0 && rate != run.counters.end()) {
-        // The rate is per thread; the host cares about the total.
-        threads_.emplace_back(
-            run.threads, rate->second.value * static_cast<double>(run.threads));
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -130,13 +147,6 @@ public:
       }
       std::printf("\n");
     }
-    if (!threads_.empty()) {
-      std::printf("\nthreads, each with its own instance (random, blocks of "
-                  "256): total samples per second\n");
-      for (const auto& t : threads_) {
-        std::printf("  %2d  %8.2f M/s\n", t.first, t.second * 1e-6);
-      }
-    }
   }
 
 private:
@@ -159,7 +169,6 @@ private:
   }
 
   std::map<std::string, Result> results_;
-  std::vector<std::pair<int, double>> threads_;
 };
 
 } // namespace
@@ -179,10 +188,15 @@ int main(int argc, char** argv) {
           ->UseManualTime();
     }
   }
-  benchmark::RegisterBenchmark("threads/run/random/256", threads_case)
-      ->ThreadRange(1, 8)
-      ->UseRealTime();
-
+  // --quick: a smoke run that only proves the program starts, loads the
+  // module and finishes.
+  bool quick = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--quick") {
+      quick = true;
+      argv[i--] = argv[--argc];
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
@@ -190,5 +204,16 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+
+  if (!quick) {
+    std::printf("\nthreads, each running its own instance (random, blocks "
+                "of 256), for 0.3 s:\n  threads  total M samples/s  per "
+                "thread\n");
+    for (int threads : {1, 2, 4, 8}) {
+      const double rate = threads_rate(threads);
+      std::printf("  %7d  %16.2f  %8.2f\n", threads, rate * 1e-6,
+                  rate * 1e-6 / threads);
+    }
+  }
   return 0;
 }
