@@ -1,6 +1,7 @@
 # Thin wrapper around CMake and CTest. Every target installs the Debian
 # packages it needs when they are missing.
 
+MAKEFLAGS += --no-print-directory
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TOVRIC_WERROR ?= OFF
@@ -48,7 +49,7 @@ install:
 	@echo "Installed $(DESTDIR)$(LV2DIR)/tovric.lv2"
 
 uninstall:
-	@scripts/uninstall.sh $(BUILD) "$(DESTDIR)$(LV2DIR)/tovric.lv2"
+	@scripts/uninstall.sh $(BUILD) "$(DESTDIR)" "$(LV2DIR)"
 
 check-asan:
 	@$(DEPS) test

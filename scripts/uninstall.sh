@@ -1,24 +1,29 @@
 #!/bin/sh
 # Removes what `make install` put in place: the files CMake listed in its
-# install manifest, then the bundle directory once it is empty.
+# install manifest (which leaves DESTDIR out), then the bundle directory
+# once it is empty. Usage: uninstall.sh BUILD_DIR DESTDIR LV2DIR
 set -eu
 build=$1
-bundle=$2
+destdir=$2
+bundle=$destdir$3/tovric.lv2
 manifest=$build/install_manifest.txt
 
 if [ -f "$manifest" ]; then
-  files=$(cat "$manifest")
+  files=$(sed "s|^|$destdir|" "$manifest")
 else
   files="$bundle/tovric.so $bundle/manifest.ttl $bundle/tovric.ttl"
 fi
+removed=0
 for f in $files; do
   if [ -e "$f" ] || [ -L "$f" ]; then
-    rm -f "$f" && echo "Removed $f"
+    rm -f "$f" && echo "Removed $f" && removed=1
   fi
 done
 for f in $files; do
   dir=$(dirname "$f")
-  [ -d "$dir" ] && rmdir "$dir" 2>/dev/null && echo "Removed $dir/" || true
+  if [ -d "$dir" ] && rmdir "$dir" 2>/dev/null; then
+    echo "Removed $dir/"
+  fi
 done
-[ -f "$manifest" ] && rm -f "$manifest"
-exit 0
+[ $removed -eq 1 ] || echo "Nothing to remove: no installed bundle at $bundle"
+rm -f "$manifest"

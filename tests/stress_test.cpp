@@ -49,15 +49,15 @@ struct Footprint {
     const size_t resident_growth = grew(before.resident, resident);
     std::printf("%s: heap growth %zu bytes, resident growth %zu bytes\n", what,
                 heap_growth, resident_growth);
-    constexpr size_t limit = size_t{1} << 20;
-#if defined(TOVRIC_SANITIZED)
     // The sanitizers keep freed memory in quarantine and have their own
-    // allocator; their leak checker covers this build instead.
-#elif defined(TOVRIC_EMULATED)
+    // allocator; their leak checker covers those builds instead. Under
+    // emulation, resident memory is the emulator's.
+#if !defined(TOVRIC_SANITIZED)
+    constexpr size_t limit = size_t{1} << 20;
     EXPECT_LT(heap_growth, limit) << what;
-#else
-    EXPECT_LT(heap_growth, limit) << what;
+#if !defined(TOVRIC_EMULATED)
     EXPECT_LT(resident_growth, limit) << what;
+#endif
 #endif
   }
 };
