@@ -76,10 +76,7 @@ TEST(Allocation, ConnectAndRunNeverTouchTheHeap) {
     heap_calls = 0;
     armed = true;
     for (int block = 0; block < 8; ++block) {
-      inst.connect(Port::in1, inst.in1.data());
-      inst.connect(Port::in2, inst.in2.data());
-      inst.connect(Port::probability, inst.probability.data());
-      inst.connect(Port::out, inst.out.data());
+      inst.connect_at(0);
       inst.connect(7, nullptr);
       inst.run();
     }

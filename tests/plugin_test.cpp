@@ -243,10 +243,7 @@ TEST_F(PluginTest, MatchesReferenceWithSeededGenerator) {
     for (size_t pos = 0; pos < frames; pos += block) {
       const uint32_t len =
           static_cast<uint32_t>(std::min<size_t>(block, frames - pos));
-      inst.connect(Port::in1, inst.in1.data() + pos);
-      inst.connect(Port::in2, inst.in2.data() + pos);
-      inst.connect(Port::probability, inst.probability.data() + pos);
-      inst.connect(Port::out, inst.out.data() + pos);
+      inst.connect_at(pos);
       inst.run(len);
     }
     EXPECT_EQ(output_bits(inst.out),
@@ -274,10 +271,7 @@ TEST_F(PluginTest, ZeroSamplesTouchNothing) {
   const LV2_Feature* const no_features[] = {nullptr};
   LV2_Handle h = d->instantiate(d, 48000.0, bundle_dir, no_features);
   ASSERT_NE(h, nullptr);
-  d->connect_port(h, Port::in1, g1.data());
-  d->connect_port(h, Port::in2, g2.data());
-  d->connect_port(h, Port::probability, gp.data());
-  d->connect_port(h, Port::out, gout.data());
+  connect_all(d, h, g1.data(), g2.data(), gp.data(), gout.data());
   d->run(h, 0);
   d->cleanup(h);
   EXPECT_EQ(rand_calls(), 0u);
@@ -364,10 +358,7 @@ TEST_F(PluginTest, SeededOutputIsTheSameOnEveryBuild) {
   std::srand(20261220);
   for (size_t pos = 0; pos < n; pos += 1000) {
     const auto len = static_cast<uint32_t>(std::min<size_t>(1000, n - pos));
-    inst.connect(Port::in1, inst.in1.data() + pos);
-    inst.connect(Port::in2, inst.in2.data() + pos);
-    inst.connect(Port::probability, inst.probability.data() + pos);
-    inst.connect(Port::out, inst.out.data() + pos);
+    inst.connect_at(pos);
     inst.run(len);
   }
   uint64_t digest = 0xcbf29ce484222325u; // FNV-1a over the output's bytes

@@ -83,10 +83,8 @@ struct FencedRig {
     const LV2_Feature* const no_features[] = {nullptr};
     handle_ = d->instantiate(d, 48000.0, bundle_dir, no_features);
     if (handle_ != nullptr) {
-      d->connect_port(handle_, Port::in1, in1.data() + margin);
-      d->connect_port(handle_, Port::in2, in2.data() + margin);
-      d->connect_port(handle_, Port::probability, p.data() + margin);
-      d->connect_port(handle_, Port::out, out.data() + margin);
+      connect_all(d, handle_, in1.data() + margin, in2.data() + margin,
+                  p.data() + margin, out.data() + margin);
     }
   }
   ~FencedRig() {
@@ -192,10 +190,7 @@ TEST(Stress, LifecycleSoakKeepsMemoryFlat) {
   auto cycle = [&] {
     LV2_Handle h = d->instantiate(d, 48000.0, bundle_dir, no_features);
     ASSERT_NE(h, nullptr);
-    d->connect_port(h, Port::in1, in1.data());
-    d->connect_port(h, Port::in2, in2.data());
-    d->connect_port(h, Port::probability, p.data());
-    d->connect_port(h, Port::out, out.data());
+    connect_all(d, h, in1.data(), in2.data(), p.data(), out.data());
     d->run(h, 64);
     d->cleanup(h);
   };

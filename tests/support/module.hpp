@@ -51,6 +51,15 @@ private:
   DescriptorFunction entry_ = nullptr;
 };
 
+// Connects the four ports of an instance, in index order.
+inline void connect_all(const LV2_Descriptor* d, LV2_Handle h, void* in1,
+                        void* in2, void* probability, void* out) {
+  d->connect_port(h, Port::in1, in1);
+  d->connect_port(h, Port::in2, in2);
+  d->connect_port(h, Port::probability, probability);
+  d->connect_port(h, Port::out, out);
+}
+
 // One plugin instance with its four ports connected to vectors it owns.
 class Instance {
 public:
@@ -59,10 +68,8 @@ public:
     const LV2_Feature* const no_features[] = {nullptr};
     handle_ = d_->instantiate(d_, rate, bundle_dir, no_features);
     if (handle_ != nullptr) {
-      connect(Port::in1, in1.data());
-      connect(Port::in2, in2.data());
-      connect(Port::probability, probability.data());
-      connect(Port::out, out.data());
+      connect_all(d_, handle_, in1.data(), in2.data(), probability.data(),
+                  out.data());
     }
   }
   ~Instance() {
@@ -78,6 +85,12 @@ public:
   }
   void connect(uint32_t port, void* data) {
     d_->connect_port(handle_, port, data);
+  }
+  // Points all four ports at the vectors' sample `offset`, as a host does
+  // when it walks a long buffer block by block.
+  void connect_at(size_t offset) {
+    connect_all(d_, handle_, in1.data() + offset, in2.data() + offset,
+                probability.data() + offset, out.data() + offset);
   }
   void run(uint32_t frames) {
     d_->run(handle_, frames);
