@@ -68,12 +68,6 @@ void connect_port(LV2_Handle instance, uint32_t port, void* data_location) {
 #define UNPREDICTABLE(condition) (condition)
 #endif
 
-// Copies the bits: a float load could quiet a signalling NaN or flush a
-// subnormal on some platforms.
-inline void copy_sample(float* to, const float* from) {
-  std::memcpy(to, from, sizeof(float));
-}
-
 void run(LV2_Handle instance, uint32_t sample_count) {
   const Selector* self = static_cast<const Selector*>(instance);
   const float* const input1 = self->input1;
@@ -81,30 +75,19 @@ void run(LV2_Handle instance, uint32_t sample_count) {
   const float* const probability = self->probability;
   float* const output = self->output;
 
-  if (sample_count == 0) {
-    return;
-  }
-
-  // One draw, and the buffer that it selects for sample i. A NaN
-  // probability fails the test and selects the second input.
-  auto select = [=](uint32_t i) {
+  // No restrict: the output may share a buffer with any input. Each index is
+  // read before it is written and never read again, so that is safe.
+  for (uint32_t i = 0; i < sample_count; ++i) {
     const float draw =
         static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
-    return UNPREDICTABLE(draw <= probability[i]) ? input1 : input2;
-  };
-
-  // Each sample is copied after the next draw: rand() takes a lock, which
-  // waits for every earlier load and store, so copying at once would put
-  // the whole compare-and-load chain in front of the next lock. Only the
-  // selected sample is loaded. Writing index i after reading index i + 1 is
-  // safe in place, since no index is read after it is written.
-  const float* source = select(0);
-  for (uint32_t i = 1; i < sample_count; ++i) {
-    const float* const next = select(i);
-    copy_sample(output + i - 1, source + i - 1);
-    source = next;
+    // A NaN probability fails the test and selects the second input. Only
+    // the selected sample is loaded.
+    const float* const source =
+        UNPREDICTABLE(draw <= probability[i]) ? input1 : input2;
+    // Copy the bits: a float load could quiet a signalling NaN or flush a
+    // subnormal on some platforms.
+    std::memcpy(output + i, source + i, sizeof(float));
   }
-  copy_sample(output + sample_count - 1, source + sample_count - 1);
 }
 
 void cleanup(LV2_Handle instance) {
