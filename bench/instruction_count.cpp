@@ -25,7 +25,8 @@ measure(Rig* rig, int* values) {
 
 int main(int argc, char** argv) {
   const std::string name = argc > 1 ? argv[1] : "";
-  const LV2_Descriptor* d = load_descriptor();
+  const Module module;
+  const LV2_Descriptor* d = module.descriptor();
   if (d == nullptr) {
     std::fprintf(stderr, "cannot load %s\n", TOVRIC_MODULE_PATH);
     return 1;

@@ -19,7 +19,7 @@ using namespace tovric_bench;
 
 namespace {
 
-const LV2_Descriptor* descriptor = nullptr;
+const LV2_Descriptor* descriptor = nullptr; // of a Module that main keeps
 constexpr uint32_t block_sizes[] = {16, 256, 4096};
 constexpr Case cases[] = {Case::half, Case::random, Case::ones, Case::zeros,
                           Case::aliased};
@@ -174,7 +174,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-  descriptor = load_descriptor();
+  const Module module;
+  descriptor = module.descriptor();
   if (descriptor == nullptr) {
     std::fprintf(stderr, "cannot load %s: %s\n", TOVRIC_MODULE_PATH, dlerror());
     return 1;

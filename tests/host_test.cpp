@@ -36,10 +36,12 @@ Audio make_input() {
   return in;
 }
 
-// Runs a host command over a fresh input file and checks its output.
+// Runs `launcher` (empty, or a tool that runs the host) and then `host`
+// with the usual `-i IN -o OUT URI` over a fresh input file, and checks the
+// output. All three hosts take the same arguments.
 void process_and_check(const std::string& name,
-                       std::vector<std::string> (*command)(
-                           const std::string& in, const std::string& out)) {
+                       std::vector<std::string> launcher,
+                       const std::string& host) {
   const std::string dir = scratch_dir("host-" + name);
   ASSERT_FALSE(dir.empty());
   const std::string in_path = dir + "/in.wav", out_path = dir + "/out.wav",
@@ -48,8 +50,10 @@ void process_and_check(const std::string& name,
   ASSERT_TRUE(write_wav(in_path, in));
   unlink(out_path.c_str());
 
-  const int status =
-      run_host(command(in_path, out_path), dir + "/lv2", log_path);
+  std::vector<std::string> command = std::move(launcher);
+  command.insert(command.end(),
+                 {host, "-i", in_path, "-o", out_path, plugin_uri});
+  const int status = run_host(command, dir + "/lv2", log_path);
   ASSERT_EQ(status, 0) << name << " failed:\n" << read_text(log_path);
   Audio out;
   ASSERT_TRUE(read_wav(out_path, out)) << sf_strerror(nullptr);
@@ -76,40 +80,11 @@ void process_and_check(const std::string& name,
   }
 }
 
-struct Host {
-  const char* name;
-  std::vector<std::string> (*command)(const std::string& in,
-                                      const std::string& out);
-};
-
-const Host hosts[] = {
-    {"lv2apply",
-     [](const std::string& in, const std::string& out) {
-       return std::vector<std::string>{"lv2apply", "-i", in,
-                                       "-o",       out,  plugin_uri};
-     }},
-    {"lv2file",
-     [](const std::string& in, const std::string& out) {
-       return std::vector<std::string>{"lv2file", "-i", in,
-                                       "-o",      out,  plugin_uri};
-     }},
-    {"lv2proc",
-     [](const std::string& in, const std::string& out) {
-       return std::vector<std::string>{"lv2proc", "-i", in,
-                                       "-o",      out,  plugin_uri};
-     }},
-};
-
-class HostTest : public ::testing::TestWithParam<Host> {};
-
-void PrintTo(const Host& host, std::ostream* os) {
-  *os << host.name;
-}
+class HostTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostTest, ProcessesAFile) {
-  ASSERT_TRUE(on_path(GetParam().name))
-      << GetParam().name << " is not installed";
-  process_and_check(GetParam().name, GetParam().command);
+  ASSERT_TRUE(on_path(GetParam())) << GetParam() << " is not installed";
+  process_and_check(GetParam(), {}, GetParam());
 }
 
 // The plugin inside a real host under memcheck: no invalid access, no use
@@ -121,25 +96,16 @@ TEST(Memcheck, Lv2applyIsClean) {
   if (!on_path("valgrind")) {
     GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
   }
-  process_and_check(
-      "memcheck", [](const std::string& in, const std::string& out) {
-        return std::vector<std::string>{"valgrind",
-                                        "--error-exitcode=1",
-                                        "--leak-check=full",
-                                        "--show-leak-kinds=all",
-                                        "--errors-for-leak-kinds=all",
-                                        "lv2apply",
-                                        "-i",
-                                        in,
-                                        "-o",
-                                        out,
-                                        plugin_uri};
-      });
+  process_and_check("memcheck",
+                    {"valgrind", "--error-exitcode=1", "--leak-check=full",
+                     "--show-leak-kinds=all", "--errors-for-leak-kinds=all"},
+                    "lv2apply");
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostTest, ::testing::ValuesIn(hosts),
-                         [](const ::testing::TestParamInfo<Host>& param) {
-                           return std::string(param.param.name);
+INSTANTIATE_TEST_SUITE_P(Hosts, HostTest,
+                         ::testing::Values("lv2apply", "lv2file", "lv2proc"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
                          });
 
 } // namespace

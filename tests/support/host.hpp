@@ -90,15 +90,15 @@ inline int run_host(const std::vector<std::string>& args,
   // A sanitizer build's module needs the sanitizer's runtime in the host.
   // The hosts' own leaks (lv2file leaks its argument tables) are not the
   // plugin's: its leaks are caught in-process and under memcheck.
-  if (const char* preload = std::getenv("TOVRIC_HOST_PRELOAD")) {
+  const char* preload = std::getenv("TOVRIC_HOST_PRELOAD");
+  if (preload != nullptr) {
     env_storage.push_back(std::string("LD_PRELOAD=") + preload);
     env_storage.emplace_back("ASAN_OPTIONS=detect_leaks=0");
   }
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "LV2_PATH=", 9) != 0 &&
         std::strncmp(*e, "LD_PRELOAD=", 11) != 0 &&
-        (std::getenv("TOVRIC_HOST_PRELOAD") == nullptr ||
-         std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)) {
+        (preload == nullptr || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)) {
       env_storage.emplace_back(*e);
     }
   }
