@@ -1,5 +1,5 @@
-# Thin wrapper around CMake and CTest. Every target installs the Debian
-# packages it needs when they are missing.
+# Thin wrapper around CMake, CTest and the release scripts. Every target
+# installs the Debian packages it needs when they are missing.
 
 MAKEFLAGS += --no-print-directory
 BUILD ?= build
@@ -18,15 +18,21 @@ endif
 
 , := ,
 configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $(2) >/dev/null
+# Configure, build and run the suite of a cross build: $(1) is the build
+# directory, $(2) the toolchain file.
+cross-check = $(call configure,$(1),-DCMAKE_TOOLCHAIN_FILE=$(2) -DBUILD_TESTING=ON) && \
+	cmake --build $(1) -j $(JOBS) && \
+	cd $(1) && ctest --output-on-failure -j $(JOBS)
 
 .PHONY: all build check demo bench install uninstall check-asan check-tsan \
-	arm64 check-arm64 format clean
+	arm64 check-arm64 armhf check-armhf check-builds dist release \
+	check-release check-ardour format check-format clean
 
 all: build
 
 build:
 	@$(DEPS) test bench
-	@$(call configure,$(BUILD),-DTOVRIC_TESTS=ON -DTOVRIC_BENCH=ON)
+	@$(call configure,$(BUILD),-DBUILD_TESTING=ON -DTOVRIC_BENCH=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 check: build
@@ -34,7 +40,7 @@ check: build
 
 demo:
 	@$(DEPS) demo
-	@$(call configure,$(BUILD),-DTOVRIC_TESTS=OFF)
+	@$(call configure,$(BUILD),-DBUILD_TESTING=OFF)
 	@cmake --build $(BUILD) -j $(JOBS) --target tovric
 	@scripts/demo.sh $(BUILD)
 
@@ -43,7 +49,7 @@ bench: build
 
 install:
 	@$(DEPS)
-	@$(call configure,$(BUILD),-DTOVRIC_TESTS=OFF -DLV2DIR=$(LV2DIR))
+	@$(call configure,$(BUILD),-DBUILD_TESTING=OFF -DLV2DIR=$(LV2DIR))
 	@cmake --build $(BUILD) -j $(JOBS) --target tovric
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 	@echo "Installed $(DESTDIR)$(LV2DIR)/tovric.lv2"
@@ -53,30 +59,71 @@ uninstall:
 
 check-asan:
 	@$(DEPS) test
-	@$(call configure,$(BUILD)-asan,-DTOVRIC_SANITIZE=address$(,)undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@$(call configure,$(BUILD)-asan,-DBUILD_TESTING=ON -DTOVRIC_SANITIZE=address$(,)undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
 check-tsan:
 	@$(DEPS) test
-	@$(call configure,$(BUILD)-tsan,-DTOVRIC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@$(call configure,$(BUILD)-tsan,-DBUILD_TESTING=ON -DTOVRIC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	@cmake --build $(BUILD)-tsan -j $(JOBS)
 	@cd $(BUILD)-tsan && ctest --output-on-failure -j $(JOBS)
 
 arm64:
 	@$(DEPS) arm64
-	@$(call configure,$(BUILD)-arm64,-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DTOVRIC_TESTS=OFF)
-	@cmake --build $(BUILD)-arm64 -j $(JOBS)
-	@echo "Built $(BUILD)-arm64/tovric.lv2"
+	@$(call configure,$(BUILD)-arm64,-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+	@cmake --build $(BUILD)-arm64 -j $(JOBS) --target tovric
+	@echo "Built $(BUILD)-arm64/lv2/tovric.lv2"
 
 check-arm64:
 	@$(DEPS) arm64
-	@$(call configure,$(BUILD)-arm64,-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DTOVRIC_TESTS=ON)
-	@cmake --build $(BUILD)-arm64 -j $(JOBS)
-	@cd $(BUILD)-arm64 && ctest --output-on-failure -j $(JOBS)
+	@$(call cross-check,$(BUILD)-arm64,cmake/aarch64-linux-gnu.cmake)
+
+armhf:
+	@$(DEPS) armhf
+	@$(call configure,$(BUILD)-armhf,-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
+	@cmake --build $(BUILD)-armhf -j $(JOBS) --target tovric
+	@echo "Built $(BUILD)-armhf/lv2/tovric.lv2"
+
+check-armhf:
+	@$(DEPS) armhf
+	@$(call cross-check,$(BUILD)-armhf,cmake/arm-linux-gnueabihf.cmake)
+
+# The plugin built as packagers build it, each library run through the
+# module tests of the normal build.
+check-builds: build
+	@$(DEPS) builds
+	@scripts/build-matrix.sh $(BUILD)
+
+# Source tarball, per-architecture bundle archives with SHA256SUMS, and
+# Debian packages, all under $(BUILD)/release.
+dist:
+	@$(DEPS)
+	@scripts/release.sh dist $(BUILD)/release
+
+release:
+	@$(DEPS) release
+	@scripts/release.sh all $(BUILD)/release
+
+# The release artefacts checked: contents, lintian, the packages installed
+# into a staging root and run by real hosts (arm ones under qemu), the
+# tarball built on its own, and bytes that repeat across two runs.
+check-release: build
+	@$(DEPS) release arm64 armhf
+	@scripts/check-release.sh $(BUILD)
+
+check-ardour: build
+	@$(DEPS) ardour
+	@tests/ardour/check_ardour.sh $(BUILD)
+
+FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
+	bench/*.cpp bench/*.hpp
 
 format:
-	@clang-format -i src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp bench/*.cpp
+	@clang-format -i $(FORMATTED)
+
+check-format:
+	@clang-format --dry-run -Werror $(FORMATTED)
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-arm64
+	@rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-arm64 $(BUILD)-armhf

@@ -5,14 +5,13 @@
 # spectrogram under BUILD/demo/.
 set -eu
 build=$(cd "${1:-build}" && pwd)
-uri=http://kuvet.example/plugins/kuvet/tovric
 rate=48000
 seconds=6
 out=$build/demo
-mkdir -p "$out/lv2"
-
-# A search path holding this bundle alone, so the host finds it quietly.
-ln -sfn "$build/tovric.lv2" "$out/lv2/tovric.lv2"
+mkdir -p "$out"
+# The build's folder of bundles holds this one alone; its Turtle names the URI.
+lv2_path=$build/lv2
+uri=$(LV2_PATH=$lv2_path lv2ls)
 
 sox -n -r $rate -c 1 -b 32 -e floating-point "$out/in1.wav" synth $seconds sine 1320 vol 0.5
 sox -n -r $rate -c 1 -b 32 -e floating-point "$out/in2.wav" synth $seconds square 220 vol 0.5
@@ -23,7 +22,7 @@ awk -v n=$((rate * seconds)) -v r=$rate 'BEGIN {
 sox "$out/probability.dat" -b 32 -e floating-point "$out/probability.wav"
 sox -M "$out/in1.wav" "$out/in2.wav" "$out/probability.wav" "$out/input.wav"
 
-LV2_PATH="$out/lv2" lv2apply -i "$out/input.wav" -o "$out/tovric-demo.wav" "$uri"
+LV2_PATH=$lv2_path lv2apply -i "$out/input.wav" -o "$out/tovric-demo.wav" "$uri"
 
 sox "$out/tovric-demo.wav" -n spectrogram -x 960 -y 400 -z 90 \
   -t "tovric: 1320 Hz sine (input 1) or 220 Hz square (input 2), probability 0 to 1" \

@@ -1,6 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages that the named jobs need, and only those that
-# are missing. Usage: install-deps.sh JOB...  (JOB: build test demo bench arm64)
+# are missing. Usage: install-deps.sh JOB...
+# (JOB: build test demo bench arm64 armhf builds release ardour)
+# Elsewhere than on Debian and its derivatives it installs nothing: it checks
+# for the commands, pkg-config modules and headers the jobs use, goes on when
+# all are there, and names what is missing otherwise.
 set -eu
 
 packages() {
@@ -11,7 +15,45 @@ packages() {
   demo) echo lilv-utils sox ;;
   bench) echo libbenchmark-dev valgrind ;;
   arm64) echo g++-aarch64-linux-gnu qemu-user libgtest-dev ;;
+  armhf) echo g++-arm-linux-gnueabihf qemu-user libgtest-dev ;;
+  builds) echo clang dpkg-dev valgrind ;;
+  release) echo git dpkg-dev lintian g++-aarch64-linux-gnu \
+    g++-arm-linux-gnueabihf ;;
+  ardour) echo ardour lilv-utils sox ;;
   *) echo "install-deps.sh: unknown job '$1'" >&2; exit 2 ;;
+  esac
+}
+
+# What each package brings, for systems without dpkg: "command NAME",
+# "pkgconfig MODULE" or "header PATH".
+provides() {
+  case $1 in
+  cmake | make | pkg-config | valgrind | sox | git | lintian | clang | ardour | \
+    lv2file | lv2proc) echo "command $1" ;;
+  g++) echo "command g++" ;;
+  lv2-dev) echo "header lv2/core/lv2.h" ;;
+  libgtest-dev) echo "header gtest/gtest.h" ;;
+  liblilv-dev) echo "pkgconfig lilv-0" ;;
+  lilv-utils) echo "command lv2ls command lv2apply" ;;
+  sordi) echo "command sord_validate" ;;
+  libsndfile1-dev) echo "pkgconfig sndfile" ;;
+  libbenchmark-dev) echo "header benchmark/benchmark.h" ;;
+  g++-aarch64-linux-gnu) echo "command aarch64-linux-gnu-g++" ;;
+  g++-arm-linux-gnueabihf) echo "command arm-linux-gnueabihf-g++" ;;
+  qemu-user) echo "command qemu-aarch64 command qemu-arm" ;;
+  dpkg-dev) echo "command dpkg-buildflags" ;;
+  *) echo "command $1" ;;
+  esac
+}
+
+have() { # KIND NAME
+  case $1 in
+  command) command -v "$2" >/dev/null 2>&1 ;;
+  pkgconfig) pkg-config --exists "$2" 2>/dev/null ;;
+  header) for dir in /usr/include /usr/local/include; do
+      [ -e "$dir/$2" ] && return 0
+    done
+    return 1 ;;
   esac
 }
 
@@ -19,9 +61,25 @@ wanted=""
 for job in build "$@"; do
   wanted="$wanted $(packages "$job")"
 done
+wanted=$(echo $wanted | tr ' ' '\n' | sort -u)
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  missing=""
+  for pkg in $wanted; do
+    set -- $(provides "$pkg")
+    while [ $# -ge 2 ]; do
+      have "$1" "$2" || missing="$missing $2"
+      shift 2
+    done
+  done
+  [ -z "$missing" ] && exit 0
+  echo "Missing:$missing" >&2
+  echo "This is not a Debian-based system: install these with its own package manager." >&2
+  exit 1
+fi
 
 missing=""
-for pkg in $(echo $wanted | tr ' ' '\n' | sort -u); do
+for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   case $status in
   *" installed") ;;
@@ -29,12 +87,6 @@ for pkg in $(echo $wanted | tr ' ' '\n' | sort -u); do
   esac
 done
 [ -z "$missing" ] && exit 0
-
-if ! command -v apt-get >/dev/null 2>&1; then
-  echo "Missing packages:$missing" >&2
-  echo "This is not a Debian-based system; install their equivalents by hand." >&2
-  exit 1
-fi
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=""

@@ -7,13 +7,23 @@
 
 #include <lv2/core/lv2.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+// Fast-math would break the rule (a NaN probability would take Input 1) and
+// link start-up code that switches the whole host process to flush-to-zero.
+// The CMake build turns it off for the plugin; this catches other builds.
+#if defined(__FAST_MATH__) ||                                                  \
+    (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "tovric must be built without -ffast-math, -Ofast or -ffinite-math-only"
+#endif
+
 namespace {
 
-constexpr char plugin_uri[] = "http://kuvet.example/plugins/kuvet/tovric";
+// The build passes the URI that the bundle's Turtle gives the plugin.
+constexpr char plugin_uri[] = TOVRIC_URI;
 
 enum PortIndex : uint32_t {
   TOVRIC_INPUT1 = 0,
@@ -56,17 +66,47 @@ void connect_port(LV2_Handle instance, uint32_t port, void* data_location) {
   }
 }
 
-// A condition whose outcome is a coin toss: the compiler then prefers a
-// conditional move to a branch that would mispredict half the time.
-#if defined(__has_builtin)
-#if __has_builtin(__builtin_expect_with_probability)
-#define UNPREDICTABLE(condition)                                               \
-  __builtin_expect_with_probability((condition), 1, 0.5)
+// The draw as a 32-bit float. Where the compiler keeps floats in wider
+// registers (x87), each step is rounded through memory so that ties fall as
+// they do in single precision.
+inline float draw_fraction() {
+#if FLT_EVAL_METHOD == 0
+  return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
+#else
+  volatile float value = static_cast<float>(std::rand());
+  value = value / static_cast<float>(RAND_MAX);
+  return value;
 #endif
+}
+
+// input1 when draw <= probability, input2 otherwise (a NaN included). The
+// outcome is a coin toss, so it must be a conditional move, never a branch:
+// compilers turn a plain ?: into a branch at -O3, hence the instructions
+// written out for the architectures we ship. The comparison is the quiet
+// kind, so a NaN never raises an exception in a host that unmasks them.
+inline const float* choose_source(float draw, float probability,
+                                  const float* input1, const float* input2) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  const float* source = input2;
+  __asm__("ucomiss {%[draw], %[p]|%[p], %[draw]}\n\t"
+          "cmovae {%[first], %[source]|%[source], %[first]}"
+          : [source] "+r"(source)
+          : [p] "x"(probability), [draw] "x"(draw), [first] "r"(input1)
+          : "cc");
+  return source;
+#elif defined(__aarch64__) && defined(__GNUC__)
+  const float* source;
+  __asm__("fcmp %s[p], %s[draw]\n\t"
+          "csel %x[source], %x[first], %x[second], ge"
+          : [source] "=r"(source)
+          : [p] "w"(probability), [draw] "w"(draw), [first] "r"(input1),
+            [second] "r"(input2)
+          : "cc");
+  return source;
+#else
+  return draw <= probability ? input1 : input2;
 #endif
-#ifndef UNPREDICTABLE
-#define UNPREDICTABLE(condition) (condition)
-#endif
+}
 
 void run(LV2_Handle instance, uint32_t sample_count) {
   const Selector* self = static_cast<const Selector*>(instance);
@@ -78,15 +118,13 @@ void run(LV2_Handle instance, uint32_t sample_count) {
   // No restrict: the output may share a buffer with any input. Each index is
   // read before it is written and never read again, so that is safe.
   for (uint32_t i = 0; i < sample_count; ++i) {
-    const float draw =
-        static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
-    // A NaN probability fails the test and selects the second input. Only
-    // the selected sample is loaded.
     const float* const source =
-        UNPREDICTABLE(draw <= probability[i]) ? input1 : input2;
-    // Copy the bits: a float load could quiet a signalling NaN or flush a
-    // subnormal on some platforms.
-    std::memcpy(output + i, source + i, sizeof(float));
+        choose_source(draw_fraction(), probability[i], input1, input2);
+    // Only the selected sample is loaded, and as bits: a float load could
+    // quiet a signalling NaN or flush a subnormal on some platforms.
+    uint32_t sample;
+    std::memcpy(&sample, source + i, sizeof sample);
+    std::memcpy(output + i, &sample, sizeof sample);
   }
 }
 

@@ -19,8 +19,9 @@ namespace {
 class BundleTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    // Exactly what a user does: LV2_PATH pointing at the build directory.
-    setenv("LV2_PATH", TOVRIC_BUILD_DIR, 1);
+    // Exactly what a user does: LV2_PATH pointing at the build tree's
+    // folder of bundles.
+    setenv("LV2_PATH", TOVRIC_LV2_PATH, 1);
     world = lilv_world_new();
     // The core vocabulary defines the plugin classes; hosts find it in
     // their system path, which here would bring in every installed plugin.
@@ -71,7 +72,7 @@ TEST_F(BundleTest, BinaryIsTheBuiltModule) {
   char* path = lilv_file_uri_parse(
       lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
   ASSERT_NE(path, nullptr);
-  char* expected = realpath(module_path, nullptr);
+  char* expected = realpath(TOVRIC_MODULE_PATH, nullptr);
   char* actual = realpath(path, nullptr);
   ASSERT_NE(expected, nullptr);
   ASSERT_NE(actual, nullptr);
@@ -152,12 +153,14 @@ TEST_F(BundleTest, MetadataIsComplete) {
   EXPECT_EQ(version(LV2_CORE "microVersion"), 0);
 }
 
-TEST_F(BundleTest, HardRealTimeAndNothingRequired) {
+// rand() takes a process-wide lock that blocks under contention, so the
+// plugin must not claim hard real-time capability.
+TEST_F(BundleTest, NothingRequiredAndNoHardRealTimeClaim) {
   LilvNodes* required = lilv_plugin_get_required_features(plugin);
   EXPECT_EQ(lilv_nodes_size(required), 0u);
   lilv_nodes_free(required);
   LilvNodes* optional = lilv_plugin_get_optional_features(plugin);
-  EXPECT_TRUE(lilv_nodes_contains(optional, node(LV2_CORE "hardRTCapable")));
+  EXPECT_FALSE(lilv_nodes_contains(optional, node(LV2_CORE "hardRTCapable")));
   lilv_nodes_free(optional);
   EXPECT_FALSE(lilv_plugin_has_feature(plugin, node(LV2_CORE "inPlaceBroken")));
 }

@@ -1,24 +1,45 @@
 #!/bin/sh
-# Installs the bundle into a staging directory with DESTDIR, checks that
-# lilv finds the plugin there, then uninstalls and checks that exactly the
-# installed files are gone. Usage: check_install.sh BUILD_DIR SOURCE_DIR
+# Installs the bundle the two ways packagers stage it, `--prefix` and
+# DESTDIR, and checks that lilv finds the plugin in each; then uninstalls
+# the DESTDIR one and checks that exactly the installed files are gone.
+# Usage: check_install.sh BUILD_DIR SOURCE_DIR URI
 set -eu
 build=$1
 source=$2
+uri=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-uri=http://kuvet.example/plugins/kuvet/tovric
-lv2dir=$(sed -n 's/^LV2DIR:PATH=//p' "$build/CMakeCache.txt")
-bundle=$stage$lv2dir/tovric.lv2
-DESTDIR=$stage cmake --install "$build" >/dev/null
-installed=$(cd "$bundle" && ls | tr '\n' ' ')
-[ "$installed" = "manifest.ttl tovric.so tovric.ttl " ] ||
-  { echo "FAIL: installed: $installed"; exit 1; }
-LV2_PATH=$stage$lv2dir lv2ls | grep -qx "$uri" ||
-  { echo "FAIL: lilv does not find $uri in the installed bundle"; exit 1; }
-touch "$stage$lv2dir/someone-elses-file"
-sh "$source/scripts/uninstall.sh" "$build" "$stage" "$lv2dir" >/dev/null
-[ ! -e "$bundle" ] || { echo "FAIL: $bundle is still there"; exit 1; }
-[ -e "$stage$lv2dir/someone-elses-file" ] ||
+lv2dir=$(sed -n 's/^LV2DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+expect_bundle() { # LV2_DIR
+  installed=$(cd "$1/tovric.lv2" && ls | tr '\n' ' ')
+  [ "$installed" = "manifest.ttl tovric.so tovric.ttl " ] ||
+    { echo "FAIL: installed in $1: $installed"; exit 1; }
+  LV2_PATH=$1 lv2ls | grep -qx "$uri" ||
+    { echo "FAIL: lilv does not find $uri in $1"; exit 1; }
+}
+
+# Under a prefix of the packager's choosing.
+cmake --install "$build" --prefix "$stage/prefix" >/dev/null
+case $lv2dir in
+/*) expect_bundle "$lv2dir" ;;
+*) expect_bundle "$stage/prefix/$lv2dir"
+   echo "--prefix: $stage/prefix/$lv2dir/tovric.lv2" ;;
+esac
+
+# Staged for a package: DESTDIR in front of the final path.
+case $lv2dir in
+/*) final=$lv2dir ;;
+*) final=/usr/$lv2dir ;;
+esac
+DESTDIR=$stage/destdir cmake --install "$build" --prefix /usr >/dev/null
+expect_bundle "$stage/destdir$final"
+echo "DESTDIR: $stage/destdir$final/tovric.lv2"
+
+touch "$stage/destdir$final/someone-elses-file"
+sh "$source/scripts/uninstall.sh" "$build" "$stage/destdir" "$final" >/dev/null
+[ ! -e "$stage/destdir$final/tovric.lv2" ] ||
+  { echo "FAIL: the bundle is still there after uninstall"; exit 1; }
+[ -e "$stage/destdir$final/someone-elses-file" ] ||
   { echo "FAIL: uninstall removed a file it did not install"; exit 1; }
-echo "installed and uninstalled $bundle"
+echo "installed and uninstalled"

@@ -22,6 +22,30 @@ constexpr uint64_t seeded_digest = 0xf24856730545debdu;
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf_f = std::numeric_limits<float>::infinity();
 
+static_assert(RAND_MAX == 2147483647, "the draws below assume glibc's rand()");
+
+// The draw the rule defines, worked out in integers rather than with the
+// plugin's float expression: rand()'s value rounded to 24 significant bits
+// (to nearest, ties to even), as converting it to a float does, over RAND_MAX
+// as a float, which is 2^31. The result is exact in double, so comparing it
+// in double compares the two 32-bit floats.
+double rule_draw(int value) {
+  auto v = static_cast<uint32_t>(value);
+  int shift = 0;
+  while ((v >> shift) >= (1u << 24)) {
+    ++shift;
+  }
+  if (shift > 0) {
+    const uint32_t rest = v & ((1u << shift) - 1), half = 1u << (shift - 1);
+    v >>= shift;
+    if (rest > half || (rest == half && (v & 1u) != 0)) {
+      ++v;
+    }
+    v <<= shift;
+  }
+  return std::ldexp(static_cast<double>(v), -31);
+}
+
 // What the output must be, given the draws the generator returned.
 std::vector<uint32_t> reference(const std::vector<int>& draws,
                                 const std::vector<float>& in1,
@@ -29,9 +53,9 @@ std::vector<uint32_t> reference(const std::vector<int>& draws,
                                 const std::vector<float>& probability) {
   std::vector<uint32_t> out(draws.size());
   for (size_t i = 0; i < draws.size(); ++i) {
-    const float draw =
-        static_cast<float>(draws[i]) / static_cast<float>(RAND_MAX);
-    out[i] = bits(draw <= probability[i] ? in1[i] : in2[i]);
+    const bool first =
+        rule_draw(draws[i]) <= static_cast<double>(probability[i]);
+    out[i] = bits(first ? in1[i] : in2[i]);
   }
   return out;
 }
@@ -216,6 +240,20 @@ TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
        true},
       {"draw 1, p largest subnormal", 1,
        std::nextafter(std::numeric_limits<float>::min(), 0.0f), false},
+      // Rows where float rounding decides: a draw worked out in double, or
+      // with the excess precision of x87 registers, falls the other way.
+      // 2^31 - 128 over 2^31 is exactly 1 - 2^-24.
+      {"RAND_MAX - 127 against p just below 1", RAND_MAX - 127, below_one,
+       true},
+      // 2^24 + 1 rounds to 2^24 as a float, so its draw is exactly 2^-7.
+      {"2^24 + 1 against 2^-7", 16777217, 0x1p-7f, true},
+      {"2^24 + 1 against just below 2^-7", 16777217,
+       std::nextafter(0x1p-7f, 0.0f), false},
+      // 2^24 + 3 rounds up to 2^24 + 4.
+      {"2^24 + 3 against (2^24 + 4) / 2^31", 16777219, 0x1.000004p-7f, true},
+      {"2^30 against 0.5", 1 << 30, half, true},
+      {"2^30 + 64 rounds to even, against 0.5", (1 << 30) + 64, half, true},
+      {"2^30 + 65 rounds up, against 0.5", (1 << 30) + 65, half, false},
   };
   const size_t n = sizeof cases / sizeof cases[0];
   Instance inst(d, n);

@@ -132,8 +132,9 @@ TEST(Stress, ConcurrentInstancesStayApart) {
   ASSERT_TRUE(module.loaded());
   const LV2_Descriptor* d = module.descriptor();
   constexpr int runners = 4, instances_per_runner = 4, blocks = 200;
-  constexpr int churners = 2;
-  std::atomic<int> running{runners};
+  // Churners make a fixed number of cycles, so what the test checks does
+  // not depend on how the threads happen to be scheduled.
+  constexpr int churners = 2, cycles_per_churner = 400;
   std::atomic<int> failures{0};
   std::atomic<long> churned{0};
 
@@ -153,13 +154,12 @@ TEST(Stress, ConcurrentInstancesStayApart) {
           }
         }
       }
-      --running;
     });
   }
   for (int t = 0; t < churners; ++t) {
     threads.emplace_back([&, t] {
       uint32_t id = 1000 + static_cast<uint32_t>(t);
-      while (running.load() > 0) {
+      for (int cycle = 0; cycle < cycles_per_churner; ++cycle) {
         FencedRig rig(d, id, 64);
         if (!rig.ok()) {
           ++failures;
@@ -178,7 +178,7 @@ TEST(Stress, ConcurrentInstancesStayApart) {
     t.join();
   }
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_GT(churned.load(), 0);
+  EXPECT_EQ(churned.load(), churners * cycles_per_churner);
 }
 
 TEST(Stress, LifecycleSoakKeepsMemoryFlat) {

@@ -1,6 +1,6 @@
 // Running a real LV2 host on real files: WAV files through libsndfile, the
-// host as a child process with LV2_PATH set to a directory holding only the
-// built bundle.
+// host as a child process with LV2_PATH set to the build's folder of bundles,
+// which holds this bundle alone.
 #pragma once
 
 #include "module.hpp"
@@ -61,20 +61,13 @@ inline bool read_wav(const std::string& path, Audio& audio) {
   return ok;
 }
 
-// A scratch directory for one test, with lv2/tovric.lv2 linked to the built
-// bundle so that hosts find this plugin and nothing else.
+// A scratch directory for one test's files.
 inline std::string scratch_dir(const std::string& name) {
   std::string dir = std::string(TOVRIC_BUILD_DIR) + "/test-scratch/" + name;
   for (size_t pos = 0; (pos = dir.find('/', pos + 1)) != std::string::npos;) {
     mkdir(dir.substr(0, pos).c_str(), 0755);
   }
   mkdir(dir.c_str(), 0755);
-  mkdir((dir + "/lv2").c_str(), 0755);
-  const std::string link = dir + "/lv2/tovric.lv2";
-  unlink(link.c_str());
-  if (symlink(bundle_dir, link.c_str()) != 0) {
-    return {};
-  }
   return dir;
 }
 

@@ -5,6 +5,7 @@
 #include <lv2/core/lv2.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
@@ -12,9 +13,16 @@
 
 namespace tovric_test {
 
-constexpr const char* module_path = TOVRIC_MODULE_PATH;
 constexpr const char* bundle_dir = TOVRIC_BUNDLE_DIR;
-constexpr const char* plugin_uri = "http://kuvet.example/plugins/kuvet/tovric";
+constexpr const char* plugin_uri = TOVRIC_URI;
+
+// The library under test: the one this build made, or another build of it
+// named by TOVRIC_MODULE (the build matrix points the same tests at each
+// configuration's library).
+inline const char* module_path() {
+  const char* other = std::getenv("TOVRIC_MODULE");
+  return other != nullptr && *other != '\0' ? other : TOVRIC_MODULE_PATH;
+}
 
 enum Port : uint32_t { in1 = 0, in2 = 1, probability = 2, out = 3 };
 
@@ -22,7 +30,7 @@ using DescriptorFunction = const LV2_Descriptor* (*)(uint32_t);
 
 class Module {
 public:
-  Module() : handle_(dlopen(module_path, RTLD_NOW | RTLD_LOCAL)) {
+  Module() : handle_(dlopen(module_path(), RTLD_NOW | RTLD_LOCAL)) {
     if (handle_ != nullptr) {
       entry_ = reinterpret_cast<DescriptorFunction>(
           dlsym(handle_, "lv2_descriptor"));
