@@ -1,24 +1,37 @@
 #!/bin/sh
-# Instructions per sample under callgrind: deterministic, whatever else the
-# machine is doing. Counts everything inside measure(), rand() included.
+# Instructions and mispredicted conditional branches per sample under
+# callgrind, which simulates the branch predictor: deterministic, whatever
+# else the machine is doing. Counts everything inside measure(), rand()
+# included, and compares each case with the bare rand() loop.
+# Usage: instructions.sh BUILD_DIR [--over]
+#   --over: print only the random case's excess over the floor, as
+#           "INSTRUCTIONS MISPREDICTS" per sample (for the build matrix).
+# TOVRIC_MODULE, when set, names the library to measure.
 set -eu
 build=${1:-build}
+mode=${2:-}
 prog=$build/bench/instruction_count
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+# Prints "IR BCM" per sample for one case.
 count() {
-  samples=$(valgrind --tool=callgrind --callgrind-out-file="$tmp/$1.out" \
-    --toggle-collect=measure "$prog" "$1" 2>/dev/null)
-  total=$(callgrind_annotate "$tmp/$1.out" 2>/dev/null |
-    awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }')
-  echo "$total $samples" | awk '{ printf "%.2f", $1 / $2 }'
+  samples=$(valgrind --tool=callgrind --branch-sim=yes \
+    --callgrind-out-file="$tmp/$1.out" --toggle-collect=measure \
+    "$prog" "$1" 2>/dev/null)
+  callgrind_annotate --show=Ir,Bcm "$tmp/$1.out" 2>/dev/null |
+    awk -v n="$samples" '/PROGRAM TOTALS/ {
+      gsub(",", ""); printf "%.2f %.3f\n", $1 / n, $2 / n; exit }'
 }
 
 floor=$(count floor)
-printf '%-10s %12s %12s\n' case "instr/sample" "over floor"
-printf '%-10s %12s %12s\n' floor "$floor" "-"
+if [ "$mode" = "--over" ]; then
+  echo "$(count random) $floor" | awk '{ printf "%+.2f %+.3f\n", $1 - $3, $2 - $4 }'
+  exit 0
+fi
+printf '%-10s %12s %10s %14s %10s\n' case "instr/sample" "over" "mispred/sample" "over"
+echo "floor $floor" | awk '{ printf "%-10s %12s %10s %14s %10s\n", $1, $2, "-", $3, "-" }'
 for c in half random ones zeros aliased; do
-  v=$(count $c)
-  printf '%-10s %12s %12s\n' "$c" "$v" "$(echo "$v $floor" | awk '{ printf "%+.2f", $1 - $2 }')"
+  echo "$c $(count $c) $floor" | awk '{
+    printf "%-10s %12s %+10.2f %14s %+10.3f\n", $1, $2, $2 - $4, $3, $3 - $5 }'
 done

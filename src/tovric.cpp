@@ -118,8 +118,11 @@ void run(LV2_Handle instance, uint32_t sample_count) {
   // No restrict: the output may share a buffer with any input. Each index is
   // read before it is written and never read again, so that is safe.
   for (uint32_t i = 0; i < sample_count; ++i) {
+    // The draw first: loading the probability before the call would keep it
+    // on the stack across rand().
+    const float draw = draw_fraction();
     const float* const source =
-        choose_source(draw_fraction(), probability[i], input1, input2);
+        choose_source(draw, probability[i], input1, input2);
     // Only the selected sample is loaded, and as bits: a float load could
     // quiet a signalling NaN or flush a subnormal on some platforms.
     uint32_t sample;
