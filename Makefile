@@ -123,6 +123,7 @@ format:
 	@clang-format -i $(FORMATTED)
 
 check-format:
+	@$(DEPS) format
 	@clang-format --dry-run -Werror $(FORMATTED)
 
 clean:

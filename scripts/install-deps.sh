@@ -20,6 +20,7 @@ packages() {
   release) echo git dpkg-dev lintian g++-aarch64-linux-gnu \
     g++-arm-linux-gnueabihf ;;
   ardour) echo ardour lilv-utils sox ;;
+  format) echo clang-format ;;
   *) echo "install-deps.sh: unknown job '$1'" >&2; exit 2 ;;
   esac
 }

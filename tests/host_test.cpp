@@ -53,7 +53,7 @@ void process_and_check(const std::string& name,
   std::vector<std::string> command = std::move(launcher);
   command.insert(command.end(),
                  {host, "-i", in_path, "-o", out_path, plugin_uri});
-  const int status = run_host(command, TOVRIC_LV2_PATH, log_path);
+  const int status = run_host(command, lv2_path(), log_path);
   ASSERT_EQ(status, 0) << name << " failed:\n" << read_text(log_path);
   Audio out;
   ASSERT_TRUE(read_wav(out_path, out)) << sf_strerror(nullptr);

@@ -61,6 +61,13 @@ inline bool read_wav(const std::string& path, Audio& audio) {
   return ok;
 }
 
+// The folder of bundles the hosts are given: the build's, or another one
+// holding this plugin named by TOVRIC_LV2_PATH (an installed package's).
+inline std::string lv2_path() {
+  const char* other = std::getenv("TOVRIC_LV2_PATH");
+  return other != nullptr && *other != '\0' ? other : TOVRIC_LV2_PATH;
+}
+
 // A scratch directory for one test's files.
 inline std::string scratch_dir(const std::string& name) {
   std::string dir = std::string(TOVRIC_BUILD_DIR) + "/test-scratch/" + name;
