@@ -109,6 +109,9 @@ protected:
 #if defined(TOVRIC_EMULATED)
     GTEST_SKIP() << "user-mode emulation makes system calls of its own";
 #endif
+#if defined(TOVRIC_SANITIZED)
+    GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
+#endif
     if (audit_arch == 0) {
       GTEST_SKIP() << "no seccomp architecture code for this machine";
     }
