@@ -21,7 +21,7 @@ count() {
     "$prog" "$1" 2>/dev/null)
   callgrind_annotate --show=Ir,Bcm "$tmp/$1.out" 2>/dev/null |
     awk -v n="$samples" '/PROGRAM TOTALS/ {
-      gsub(",", ""); printf "%.2f %.3f\n", $1 / n, $2 / n; exit }'
+      gsub(",", ""); gsub(/\([^)]*\)/, ""); printf "%.2f %.3f\n", $1 / n, $2 / n; exit }'
 }
 
 floor=$(count floor)
