@@ -68,6 +68,8 @@ while IFS='|' read -r name cxx type cxxflags ldflags extra bounded; do
   instructions=$1 mispredicts=$2
   bounds=-
   if [ "$bounded" = yes ]; then
+    sh "$source/tests/check_select.sh" "$module" >>"$log" 2>&1 ||
+      { echo "$name: the select is not a conditional move"; verdict=FAIL; }
     bounds=$(echo "$instructions $mispredicts" | awk -v i=$max_instructions -v m=$max_mispredicts \
       '{ print ($1 <= i && $2 <= m) ? "within" : "EXCEEDED" }')
     [ "$bounds" = within ] || echo "$name: $instructions instructions, $mispredicts mispredicts per sample over the floor"

@@ -147,10 +147,9 @@ TEST_F(BundleTest, MetadataIsComplete) {
     lilv_nodes_free(values);
     return v;
   };
-  const int minor = version(LV2_CORE "minorVersion");
-  EXPECT_GT(minor, 0);
-  EXPECT_EQ(minor % 2, 0) << "odd minor versions mark development releases";
-  EXPECT_EQ(version(LV2_CORE "microVersion"), 0);
+  // The Turtle's version is the project's, configured by CMake.
+  EXPECT_EQ(version(LV2_CORE "minorVersion"), TOVRIC_VERSION_MINOR);
+  EXPECT_EQ(version(LV2_CORE "microVersion"), TOVRIC_VERSION_MICRO);
 }
 
 // rand() takes a process-wide lock that blocks under contention, so the

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Where the bundle installs by default: lib/lv2 under the prefix, or the
+# lv2dir variable of the lv2 pkg-config file made relative to its prefix,
+# as on systems that use lib64. Configures the source with a stand-in lv2.pc
+# of each kind, then installs under a staging prefix.
+# Usage: check_lv2dir.sh SOURCE_DIR
+set -eu
+source=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+check() { # NAME LV2DIR_LINE EXPECTED
+  mkdir -p "$work/$1/pc"
+  { echo "prefix=/usr"
+    echo "libdir=\${prefix}/lib64"
+    [ -n "$2" ] && echo "$2"
+    echo "Name: LV2"; echo "Description: stand-in"; echo "Version: 1.18.10"
+    echo "Cflags: -I/usr/include"
+  } >"$work/$1/pc/lv2.pc"
+  PKG_CONFIG_LIBDIR=$work/$1/pc PKG_CONFIG_PATH= \
+    cmake -S "$source" -B "$work/$1/build" -DBUILD_TESTING=OFF >/dev/null
+  got=$(sed -n 's/^LV2DIR:[A-Z]*=//p' "$work/$1/build/CMakeCache.txt")
+  [ "$got" = "$3" ] || { echo "FAIL: $1: LV2DIR is '$got', not '$3'"; exit 1; }
+  cmake --build "$work/$1/build" --target tovric >/dev/null
+  cmake --install "$work/$1/build" --prefix "$work/$1/stage" >/dev/null
+  [ -f "$work/$1/stage/$3/tovric.lv2/tovric.so" ] ||
+    { echo "FAIL: $1: nothing installed in PREFIX/$3"; exit 1; }
+  echo "$1: installs into PREFIX/$3"
+}
+
+check "no lv2dir" "" lib/lv2
+check "lv2dir under lib64" 'lv2dir=${libdir}/lv2' lib64/lv2
