@@ -18,11 +18,6 @@ endif
 
 , := ,
 configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $(2) >/dev/null
-# Configure, build and run the suite of a cross build: $(1) is the build
-# directory, $(2) the toolchain file.
-cross-check = $(call configure,$(1),-DCMAKE_TOOLCHAIN_FILE=$(2) -DBUILD_TESTING=ON) && \
-	cmake --build $(1) -j $(JOBS) && \
-	cd $(1) && ctest --output-on-failure -j $(JOBS)
 
 .PHONY: all build check demo bench install uninstall check-asan check-tsan \
 	arm64 check-arm64 armhf check-armhf check-builds dist release \
@@ -69,25 +64,23 @@ check-tsan:
 	@cmake --build $(BUILD)-tsan -j $(JOBS)
 	@cd $(BUILD)-tsan && ctest --output-on-failure -j $(JOBS)
 
-arm64:
-	@$(DEPS) arm64
-	@$(call configure,$(BUILD)-arm64,-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
-	@cmake --build $(BUILD)-arm64 -j $(JOBS) --target tovric
-	@echo "Built $(BUILD)-arm64/lv2/tovric.lv2"
+# Cross builds for 64-bit and 32-bit Arm, with Debian's cross compilers;
+# their tests run under qemu.
+CROSS = arm64 armhf
+toolchain_arm64 = cmake/aarch64-linux-gnu.cmake
+toolchain_armhf = cmake/arm-linux-gnueabihf.cmake
 
-check-arm64:
-	@$(DEPS) arm64
-	@$(call cross-check,$(BUILD)-arm64,cmake/aarch64-linux-gnu.cmake)
+$(CROSS): %:
+	@$(DEPS) $*
+	@$(call configure,$(BUILD)-$*,-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$*))
+	@cmake --build $(BUILD)-$* -j $(JOBS) --target tovric
+	@echo "Built $(BUILD)-$*/lv2/tovric.lv2"
 
-armhf:
-	@$(DEPS) armhf
-	@$(call configure,$(BUILD)-armhf,-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake)
-	@cmake --build $(BUILD)-armhf -j $(JOBS) --target tovric
-	@echo "Built $(BUILD)-armhf/lv2/tovric.lv2"
-
-check-armhf:
-	@$(DEPS) armhf
-	@$(call cross-check,$(BUILD)-armhf,cmake/arm-linux-gnueabihf.cmake)
+$(addprefix check-,$(CROSS)): check-%:
+	@$(DEPS) $*
+	@$(call configure,$(BUILD)-$*,-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$*) -DBUILD_TESTING=ON)
+	@cmake --build $(BUILD)-$* -j $(JOBS)
+	@cd $(BUILD)-$* && ctest --output-on-failure -j $(JOBS)
 
 # The plugin built as packagers build it, each library run through the
 # module tests of the normal build.
