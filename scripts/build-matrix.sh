@@ -36,6 +36,7 @@ relwithdebinfo|g++|RelWithDebInfo||||yes
 lto|g++|Release|||-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON|yes
 clang-release|clang++|Release||||yes
 clang-o2|clang++|None|-O2|||yes
+intel-syntax|g++|Release|-masm=intel|||yes
 ROWS
 }
 

@@ -82,7 +82,7 @@ inline float draw_fraction() {
 // input1 when draw <= probability, input2 otherwise (a NaN included). The
 // outcome is a coin toss, so it must be a conditional move, never a branch:
 // compilers turn a plain ?: into a branch at -O3, hence the instructions
-// written out for the architectures we ship. The comparison is the quiet
+// written out for the architectures we ship. Those comparisons are the quiet
 // kind, so a NaN never raises an exception in a host that unmasks them.
 inline const float* choose_source(float draw, float probability,
                                   const float* input1, const float* input2) {

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <cinttypes>
 #include <cstdio>
+#include <fenv.h>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,25 @@ TEST(FloatingPointEnvironment, LibraryLeavesTheHostsModeAlone) {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_setcsr(_mm_getcsr() & ~0x8040u);
 #endif
+}
+
+// Hosts may unmask floating-point exceptions to catch their own faults. A
+// quiet NaN probability is legal input and must not trap there.
+TEST(FloatingPointEnvironment, QuietNaNProbabilityRaisesNoException) {
+  Module module;
+  ASSERT_TRUE(module.loaded()) << dlerror();
+  Instance inst(module.descriptor(), 256);
+  std::fill(inst.probability.begin(), inst.probability.end(),
+            std::numeric_limits<float>::quiet_NaN());
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (feenableexcept(FE_INVALID) == -1) {
+    GTEST_SKIP() << "this machine cannot trap floating-point exceptions";
+  }
+  inst.run(); // a signalling comparison would raise SIGFPE here
+  const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+  fedisableexcept(FE_INVALID);
+  EXPECT_FALSE(invalid) << "the comparison raised invalid-operation";
+  EXPECT_EQ(inst.out, inst.in2);
 }
 
 } // namespace
