@@ -91,7 +91,7 @@ check-builds: build
 # Source tarball, per-architecture bundle archives with SHA256SUMS, and
 # Debian packages, all under $(BUILD)/release.
 dist:
-	@$(DEPS)
+	@$(DEPS) dist
 	@scripts/release.sh dist $(BUILD)/release
 
 release:

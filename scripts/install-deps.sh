@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that the named jobs need, and only those that
 # are missing. Usage: install-deps.sh JOB...
-# (JOB: build test demo bench arm64 armhf builds release ardour)
+# (JOB: build test demo bench arm64 armhf builds release ardour format dist)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
@@ -21,6 +21,7 @@ packages() {
     g++-arm-linux-gnueabihf ;;
   ardour) echo ardour lilv-utils sox ;;
   format) echo clang-format ;;
+  dist) echo git ;;
   *) echo "install-deps.sh: unknown job '$1'" >&2; exit 2 ;;
   esac
 }
