@@ -19,7 +19,7 @@ packages() {
   builds) echo clang dpkg-dev valgrind ;;
   release) echo git dpkg-dev lintian g++-aarch64-linux-gnu \
     g++-arm-linux-gnueabihf ;;
-  ardour) echo ardour lilv-utils sox ;;
+  ardour) echo ardour lilv-utils ;;
   format) echo clang-format ;;
   dist) echo git ;;
   *) echo "install-deps.sh: unknown job '$1'" >&2; exit 2 ;;
