@@ -110,7 +110,7 @@ check-ardour: build
 	@tests/ardour/check_ardour.sh $(BUILD)
 
 FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
-	bench/*.cpp bench/*.hpp
+	tests/ardour/*.cpp bench/*.cpp bench/*.hpp
 
 format:
 	@clang-format -i $(FORMATTED)

@@ -2,6 +2,7 @@
 # Installs the bundle the two ways packagers stage it, `--prefix` and
 # DESTDIR, and checks that lilv finds the plugin in each; then uninstalls
 # the DESTDIR one and checks that exactly the installed files are gone.
+# Nothing is written outside a temporary folder.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR URI
 set -eu
 build=$1
@@ -19,11 +20,13 @@ expect_bundle() { # LV2_DIR
     { echo "FAIL: lilv does not find $uri in $1"; exit 1; }
 }
 
-# Under a prefix of the packager's choosing.
-cmake --install "$build" --prefix "$stage/prefix" >/dev/null
+# Under a prefix of the packager's choosing. An absolute LV2DIR (as
+# `make install` sets) ignores the prefix, and installing then would write
+# into the live system: only DESTDIR below is checked.
 case $lv2dir in
-/*) expect_bundle "$lv2dir" ;;
-*) expect_bundle "$stage/prefix/$lv2dir"
+/*) echo "--prefix: not checked, LV2DIR is absolute ($lv2dir)" ;;
+*) cmake --install "$build" --prefix "$stage/prefix" >/dev/null
+   expect_bundle "$stage/prefix/$lv2dir"
    echo "--prefix: $stage/prefix/$lv2dir/tovric.lv2" ;;
 esac
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs tovric in Ardour, headless: ardour7-lua on the Dummy backend, with
-# HOME and Ardour's configuration in a temporary folder and the build's
-# folder of bundles ahead of the system's. render.lua builds and renders the
-# session; check_render judges the render before Ardour closes it.
+# HOME and Ardour's configuration in a temporary folder, and the build's
+# bundle as the only plugin. render.lua makes and saves the session in one
+# run and renders it in the next; check_render judges the render before
+# Ardour closes it.
 # Usage: check_ardour.sh BUILD_DIR
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -17,19 +18,42 @@ mkdir -p "$config/scripts" "$config/export" "$work/render"
 cp "$here/tovric_test_signal.lua" "$config/scripts/"
 cp "$here/float-wav.preset" "$config/export/"
 
-export LV2_PATH=$build/lv2:/usr/lib/lv2
+# The build's bundle and the LV2 core data (which names the plugin's class),
+# but no other plugin: an installed copy of tovric would be a duplicate.
+mkdir -p "$work/lv2-core"
+ln -s /usr/lib/lv2/core.lv2 "$work/lv2-core/core.lv2"
+export LV2_PATH=$build/lv2:$work/lv2-core
 export TOVRIC_URI
 TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
 export SESSION_DIR=$work/session RENDER_DIR=$work/render VERDICT=$work/verdict
 export CHECKER=$build/tests/check_render
 [ -x "$CHECKER" ] || { echo "FAIL: $CHECKER is not built"; exit 1; }
 
+# Two sessions of Ardour, as a user works: one makes and saves the session,
+# the next loads and renders it.
+# What counts is the saved session, not how Ardour exits after saving it.
+STEP=build timeout 120 ardour7-lua "$here/render.lua" </dev/null >"$work/build.log" 2>&1 || true
+grep '^tovric-test:' "$work/build.log" || true
+if ! grep -qx 'tovric-test: session saved' "$work/build.log" ||
+   [ ! -s "$SESSION_DIR/tovric.ardour" ]; then
+  echo "FAIL: making the session failed; Ardour's log:"
+  cat "$work/build.log"
+  exit 1
+fi
 status=0
-timeout 120 ardour7-lua "$here/render.lua" </dev/null >"$work/ardour.log" 2>&1 || status=$?
-grep '^tovric-test:' "$work/ardour.log" || true
+STEP=render timeout 120 ardour7-lua "$here/render.lua" </dev/null >"$work/render.log" 2>&1 || status=$?
+grep '^tovric-test:' "$work/render.log" || true
+# Ardour 7.3 sometimes aborts in the engine thread while it tears down a
+# finished export ("free(): invalid pointer" in ~ExportFormatSpecification),
+# after the file is written and closed. The render is then judged here; a
+# file cut short fails the check.
+if [ ! -s "$VERDICT" ] && [ -s "$RENDER_DIR/render.wav" ]; then
+  echo "(ardour7-lua exited with $status while finishing the export; judging the render it wrote)"
+  "$CHECKER" "$RENDER_DIR/render.wav" >"$VERDICT" 2>&1 || true
+fi
 if [ ! -s "$VERDICT" ]; then
   echo "FAIL: no verdict (ardour7-lua exited with $status); its log:"
-  cat "$work/ardour.log"
+  cat "$work/render.log"
   exit 1
 fi
 cat "$VERDICT"

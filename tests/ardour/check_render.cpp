@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
       {"0.5", Segment::binomial},
   };
   const long needed = rate * static_cast<long>(std::size(segments));
-  if (info.frames < needed) {
-    std::printf("FAIL: %ld frames rendered, %ld needed\n",
+  if (info.frames != needed) {
+    std::printf("FAIL: %ld frames rendered, %ld expected\n",
                 static_cast<long>(info.frames), needed);
     return 1;
   }
@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     long first = 0, wrong = 0, first_wrong = -1;
     for (long pos = static_cast<long>(s) * rate;
          pos < static_cast<long>(s + 1) * rate; ++pos) {
-      const uint32_t out = bits(frames[static_cast<size_t>(pos * info.channels)]);
+      const uint32_t out =
+          bits(frames[static_cast<size_t>(pos * info.channels)]);
       const bool is_first = out == bits(input1(pos));
       const bool is_second = out == bits(input2(pos));
       bool right = is_first || is_second;
@@ -99,8 +100,9 @@ int main(int argc, char** argv) {
       std::snprintf(extra, sizeof extra, ", bound %.0f +- %.0f", rate * 0.5,
                     bound);
     }
-    std::printf("%s: probability %s: %ld of %ld from Input 1%s", ok ? "ok" : "FAIL",
-                segments[s].probability, first, rate, extra);
+    std::printf("%s: probability %s: %ld of %ld from Input 1%s",
+                ok ? "ok" : "FAIL", segments[s].probability, first, rate,
+                extra);
     if (wrong > 0) {
       std::printf(", %ld wrong samples, the first at %ld", wrong, first_wrong);
     }

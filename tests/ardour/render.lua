@@ -1,8 +1,10 @@
 -- Headless Ardour session for tovric, run by ardour7-lua on the Dummy
--- backend. It builds the routing that docs/hosts.md recommends, saves the
--- session and loads it again, renders it, and has the render judged before
--- the session is closed. Environment: TOVRIC_URI, SESSION_DIR, RENDER_DIR,
--- CHECKER (the program that judges the render), VERDICT (file it writes).
+-- backend, in two processes as a user works: STEP=build makes the routing
+-- that docs/hosts.md recommends and saves the session; STEP=render loads
+-- it, checks that the routing came back, renders it, and has the render
+-- judged before the session is closed. Environment: STEP, TOVRIC_URI,
+-- SESSION_DIR, RENDER_DIR, CHECKER (the program that judges the render),
+-- VERDICT (the file it writes).
 
 local function env (name)
 	local value = os.getenv (name)
@@ -11,6 +13,7 @@ local function env (name)
 end
 local uri, session_dir, render_dir = env ("TOVRIC_URI"), env ("SESSION_DIR"), env ("RENDER_DIR")
 local checker, verdict = env ("CHECKER"), env ("VERDICT")
+local build = env ("STEP") == "build"
 local rate, seconds = 48000, 5
 local float_wav = "6b1f3a52-7d0e-4c1f-9a8e-0a7c3d2e9b11" -- float-wav.preset
 
@@ -20,37 +23,8 @@ assert (not AudioEngine:set_backend ("None (Dummy)", "", ""):isnil (), "no Dummy
 assert (AudioEngine:start (false) == 0, "the Dummy backend did not start")
 
 -- Discovery: Ardour lists the plugin from the build tree with its metadata.
-local info = ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2)
-assert (not info:isnil (), "Ardour does not list " .. uri)
-step (string.format ("found %s by %s, category %s", info.name, info.creator, info.category))
-assert (info.name == "Tovric" and info.creator == "Kuvet" and info.category:match ("^Utility"),
-	"unexpected name, maker or category")
-
-local session = create_session (session_dir, "tovric", rate)
-assert (session, "no session")
-
--- Mono tracks with strict I/O, as the GUI makes them. Each plays one test
--- signal from a generator at the top of its chain.
-local function mono_track (name, signal)
-	local track = session:new_audio_track (1, 1, nil, 1, name, ARDOUR.PresentationInfo.max_order,
-		ARDOUR.TrackMode.Normal, true, false):front ()
-	track:set_strict_io (true)
-	local generator = ARDOUR.LuaAPI.new_luaproc (session, "Tovric Test Signal")
-	assert (not generator:isnil (), "the test signal script is not installed")
-	assert (track:add_processor_by_index (generator, 0, nil, true) == 0)
-	ARDOUR.LuaAPI.set_processor_param (generator, 0, signal)
-	return track
-end
-local selector = mono_track ("Selector", 1)
-local input2 = mono_track ("Input 2", 2)
-local probability = mono_track ("Probability", 3)
-
-local plugin = ARDOUR.LuaAPI.new_plugin (session, uri, ARDOUR.PluginType.LV2, "")
-assert (not plugin:isnil (), "cannot instantiate " .. uri)
-assert (selector:add_processor_by_index (plugin, 1, nil, true) == 0)
-local insert = plugin:to_insert ()
-
 local audio = ARDOUR.DataType ("audio")
+local insert
 local function pins ()
 	local map = insert:input_map (0)
 	local text = {}
@@ -61,57 +35,102 @@ local function pins ()
 	return table.concat (text, " ")
 end
 
--- Inserted on a mono track, only Input 1 is fed: the sidechain inputs wait.
-step ("pins fed from buffers, inserted: " .. pins ())
-assert (pins () == "0 - -", "Input 2 and Probability should be unconnected")
+local info = ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2)
+assert (not info:isnil (), "Ardour does not list " .. uri)
+step (string.format ("found %s by %s, category %s", info.name, info.creator, info.category))
+assert (info.name == "Tovric" and info.creator == "Kuvet" and info.category:match ("^Utility"),
+	"unexpected name, maker or category")
 
--- One action (the Sidechain button of the pin configuration): Ardour makes
--- a two-port sidechain and wires it to Input 2 and Probability itself.
-assert (selector:add_sidechain (plugin), "cannot add a sidechain")
-local sidechain = insert:sidechain_input ()
-step ("sidechain ports: " .. sidechain:n_ports ():n_audio () .. ", pins: " .. pins ())
-assert (sidechain:n_ports ():n_audio () == 2 and pins () == "0 1 2", "the sidechain is not wired")
+-- Makes the session: three mono tracks and the recommended routing.
+local function build_session ()
+	local session = create_session (session_dir, "tovric", rate)
+	assert (session, "no session")
 
--- One action per source: a send from each track into its sidechain port, as
--- the sidechain port's source menu makes. The sources stay out of the mix.
-for port, source in ipairs ({ input2, probability }) do
-	local send = ARDOUR.LuaAPI.new_send (session, source, source:main_outs ())
-	assert (not send:isnil (), "no send from " .. source:name ())
-	local io = send:to_send ():output ()
-	io:disconnect_all (nil)
-	while io:n_ports ():n_audio () > 1 do
-		io:remove_port (io:audio (io:n_ports ():n_audio () - 1), nil)
+	-- Mono tracks with strict I/O, as the GUI makes them. Each plays one test
+	-- signal from a generator at the top of its chain.
+	local function mono_track (name, signal)
+		local track = session:new_audio_track (1, 1, nil, 1, name, ARDOUR.PresentationInfo.max_order,
+			ARDOUR.TrackMode.Normal, true, false):front ()
+		track:set_strict_io (true)
+		local generator = ARDOUR.LuaAPI.new_luaproc (session, "Tovric Test Signal")
+		assert (not generator:isnil (), "the test signal script is not installed")
+		assert (track:add_processor_by_index (generator, 0, nil, true) == 0)
+		ARDOUR.LuaAPI.set_processor_param (generator, 0, signal)
+		return track
 	end
-	assert (io:audio (0):connect (sidechain:audio (port - 1):name ()) == 0)
-	source:output ():disconnect_all (nil)
+	local selector = mono_track ("Selector", 1)
+	local input2 = mono_track ("Input 2", 2)
+	local probability = mono_track ("Probability", 3)
+
+	local plugin = ARDOUR.LuaAPI.new_plugin (session, uri, ARDOUR.PluginType.LV2, "")
+	assert (not plugin:isnil (), "cannot instantiate " .. uri)
+	assert (selector:add_processor_by_index (plugin, 1, nil, true) == 0)
+	insert = plugin:to_insert ()
+
+	-- Inserted on a mono track, only Input 1 is fed: the sidechain inputs wait.
+	step ("pins fed from buffers, inserted: " .. pins ())
+	assert (pins () == "0 - -", "Input 2 and Probability should be unconnected")
+
+	-- One action (the Sidechain button of the pin configuration): Ardour makes
+	-- a two-port sidechain and wires it to Input 2 and Probability itself.
+	assert (selector:add_sidechain (plugin), "cannot add a sidechain")
+	local sidechain = insert:sidechain_input ()
+	step ("sidechain ports: " .. sidechain:n_ports ():n_audio () .. ", pins: " .. pins ())
+	assert (sidechain:n_ports ():n_audio () == 2 and pins () == "0 1 2", "the sidechain is not wired")
+
+	-- One action per source: a send from each track into its sidechain port, as
+	-- the sidechain port's source menu makes. The sources stay out of the mix.
+	for port, source in ipairs ({ input2, probability }) do
+		local send = ARDOUR.LuaAPI.new_send (session, source, source:main_outs ())
+		assert (not send:isnil (), "no send from " .. source:name ())
+		local io = send:to_send ():output ()
+		io:disconnect_all (nil)
+		while io:n_ports ():n_audio () > 1 do
+			io:remove_port (io:audio (io:n_ports ():n_audio () - 1), nil)
+		end
+		assert (io:audio (0):connect (sidechain:audio (port - 1):name ()) == 0)
+		source:output ():disconnect_all (nil)
+	end
+
+	-- The render is the master bus; the Selector's mono-to-stereo panner would
+	-- scale its output by the pan law, which is no part of the plugin.
+	selector:panner_shell ():set_bypassed (true)
+
+	assert (session:save_state ("", false, false, false, false, false) == 0, "cannot save")
+	step ("session saved")
+	close_session ()
 end
 
--- The render is the master bus; the Selector's mono-to-stereo panner would
--- scale its output by the pan law, which is no part of the plugin.
-selector:panner_shell ():set_bypassed (true)
+-- Loads the saved session, checks the routing, renders and judges.
+local function render_session ()
 
-assert (session:save_state ("", false, false, false, false, false) == 0, "cannot save")
-close_session ()
-session = load_session (session_dir, "tovric")
-assert (session, "cannot load the saved session")
-local reloaded = session:route_by_name ("Selector")
-local proc = reloaded:nth_plugin (1) -- after the generator
-assert (not proc:isnil (), "the plugin did not come back")
-insert = proc:to_insert ()
-step ("after reload: sidechain ports " .. insert:sidechain_input ():n_ports ():n_audio () .. ", pins: " .. pins ())
-assert (pins () == "0 1 2", "the routing did not survive save and load")
+	local session = load_session (session_dir, "tovric")
+	assert (session, "cannot load the saved session")
+	local reloaded = session:route_by_name ("Selector")
+	local proc = reloaded:nth_plugin (1) -- after the generator
+	assert (not proc:isnil (), "the plugin did not come back")
+	insert = proc:to_insert ()
+	step ("loaded again: sidechain ports " .. insert:sidechain_input ():n_ports ():n_audio () .. ", pins: " .. pins ())
+	assert (pins () == "0 1 2", "the routing did not survive save and load")
 
-local export = session:simple_export ()
-export:set_folder (render_dir)
-export:set_name ("render")
-export:set_range (0, rate * seconds)
-assert (export:set_preset (float_wav), "no float WAV export preset")
-assert (export:check_outputs (), "nothing to export")
-assert (export:run_export (), "the export failed")
-step ("rendered " .. rate * seconds .. " samples")
+	local export = session:simple_export ()
+	export:set_folder (render_dir)
+	export:set_name ("render")
+	export:set_range (0, rate * seconds)
+	assert (export:set_preset (float_wav), "no float WAV export preset")
+	assert (export:check_outputs (), "nothing to export")
+	assert (export:run_export (), "the export failed")
+	step ("rendered " .. rate * seconds .. " samples")
 
--- Judge now: Ardour sometimes crashes while closing a session after an
--- export, and the verdict must not depend on that.
-local ok = os.execute (string.format ("'%s' '%s/render.wav' > '%s' 2>&1", checker, render_dir, verdict))
-step ("verdict written, checker " .. (ok and "passed" or "failed"))
-close_session ()
+	-- Judge now: Ardour sometimes crashes while closing a session after an
+	-- export, and the verdict must not depend on that.
+	local ok = os.execute (string.format ("'%s' '%s/render.wav' > '%s' 2>&1", checker, render_dir, verdict))
+	step ("verdict written, checker " .. (ok and "passed" or "failed"))
+	close_session ()
+end
+
+if build then
+	build_session ()
+else
+	render_session ()
+end
