@@ -55,16 +55,15 @@ while IFS='|' read -r name cxx type cxxflags ldflags extra bounded; do
     echo "$name: build failed"; cat "$log"; failed=1; continue
   fi
   module=$dir/lv2/tovric.lv2/tovric.so
-  verdict=pass
+  verdict=pass fpenv=pass
   for t in $tests; do
     if ! TOVRIC_MODULE=$module "$build/tests/$t" >>"$log" 2>&1; then
-      echo "$name: $t failed"; verdict=FAIL
+      echo "$name: $t failed"
+      if [ "$t" = fpenv_test ]; then fpenv=FAIL; else verdict=FAIL; fi
     fi
   done
   sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
     { echo "$name: exports check failed"; verdict=FAIL; }
-  fpenv=pass
-  TOVRIC_MODULE=$module "$build/tests/fpenv_test" >/dev/null 2>&1 || fpenv=FAIL
   set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --over)
   instructions=$1 mispredicts=$2
   bounds=-

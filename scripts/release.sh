@@ -72,9 +72,7 @@ bundle() { # ARCH DEBARCH TOOLCHAIN
     cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     $toolchain >/dev/null
   cmake --build "$build" --target tovric >/dev/null
-  prefix=${3:+$(basename "$3" .cmake)-}
-  strip=${prefix}strip
-  [ -n "$3" ] || strip=strip
+  strip=${3:+$(basename "$3" .cmake)-}strip
 
   # The bundle, stripped as Debian strips shared objects.
   stage=$out/stage-$arch

@@ -22,10 +22,9 @@ local function step (text) print ("tovric-test: " .. text) end
 assert (not AudioEngine:set_backend ("None (Dummy)", "", ""):isnil (), "no Dummy backend")
 assert (AudioEngine:start (false) == 0, "the Dummy backend did not start")
 
--- Discovery: Ardour lists the plugin from the build tree with its metadata.
+-- Which buffer feeds each of the plugin's three inputs ("-": none).
 local audio = ARDOUR.DataType ("audio")
-local insert
-local function pins ()
+local function pins (insert)
 	local map = insert:input_map (0)
 	local text = {}
 	for pin = 0, 2 do
@@ -35,14 +34,15 @@ local function pins ()
 	return table.concat (text, " ")
 end
 
-local info = ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2)
-assert (not info:isnil (), "Ardour does not list " .. uri)
-step (string.format ("found %s by %s, category %s", info.name, info.creator, info.category))
-assert (info.name == "Tovric" and info.creator == "Kuvet" and info.category:match ("^Utility"),
-	"unexpected name, maker or category")
-
 -- Makes the session: three mono tracks and the recommended routing.
 local function build_session ()
+	-- Discovery: Ardour lists the plugin from the build tree with its metadata.
+	local info = ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2)
+	assert (not info:isnil (), "Ardour does not list " .. uri)
+	step (string.format ("found %s by %s, category %s", info.name, info.creator, info.category))
+	assert (info.name == "Tovric" and info.creator == "Kuvet" and info.category:match ("^Utility"),
+		"unexpected name, maker or category")
+
 	local session = create_session (session_dir, "tovric", rate)
 	assert (session, "no session")
 
@@ -65,18 +65,18 @@ local function build_session ()
 	local plugin = ARDOUR.LuaAPI.new_plugin (session, uri, ARDOUR.PluginType.LV2, "")
 	assert (not plugin:isnil (), "cannot instantiate " .. uri)
 	assert (selector:add_processor_by_index (plugin, 1, nil, true) == 0)
-	insert = plugin:to_insert ()
+	local insert = plugin:to_insert ()
 
 	-- Inserted on a mono track, only Input 1 is fed: the sidechain inputs wait.
-	step ("pins fed from buffers, inserted: " .. pins ())
-	assert (pins () == "0 - -", "Input 2 and Probability should be unconnected")
+	step ("pins fed from buffers, inserted: " .. pins (insert))
+	assert (pins (insert) == "0 - -", "Input 2 and Probability should be unconnected")
 
 	-- One action (the Sidechain button of the pin configuration): Ardour makes
 	-- a two-port sidechain and wires it to Input 2 and Probability itself.
 	assert (selector:add_sidechain (plugin), "cannot add a sidechain")
 	local sidechain = insert:sidechain_input ()
-	step ("sidechain ports: " .. sidechain:n_ports ():n_audio () .. ", pins: " .. pins ())
-	assert (sidechain:n_ports ():n_audio () == 2 and pins () == "0 1 2", "the sidechain is not wired")
+	step ("sidechain ports: " .. sidechain:n_ports ():n_audio () .. ", pins: " .. pins (insert))
+	assert (sidechain:n_ports ():n_audio () == 2 and pins (insert) == "0 1 2", "the sidechain is not wired")
 
 	-- One action per source: a send from each track into its sidechain port, as
 	-- the sidechain port's source menu makes. The sources stay out of the mix.
@@ -109,9 +109,9 @@ local function render_session ()
 	local reloaded = session:route_by_name ("Selector")
 	local proc = reloaded:nth_plugin (1) -- after the generator
 	assert (not proc:isnil (), "the plugin did not come back")
-	insert = proc:to_insert ()
-	step ("loaded again: sidechain ports " .. insert:sidechain_input ():n_ports ():n_audio () .. ", pins: " .. pins ())
-	assert (pins () == "0 1 2", "the routing did not survive save and load")
+	local insert = proc:to_insert ()
+	step ("loaded again: sidechain ports " .. insert:sidechain_input ():n_ports ():n_audio () .. ", pins: " .. pins (insert))
+	assert (pins (insert) == "0 1 2", "the routing did not survive save and load")
 
 	local export = session:simple_export ()
 	export:set_folder (render_dir)
