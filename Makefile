@@ -20,7 +20,8 @@ endif
 configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $(2) >/dev/null
 
 .PHONY: all build check demo bench install uninstall check-asan check-tsan \
-	arm64 check-arm64 armhf check-armhf check-builds dist release \
+	arm64 check-arm64 armhf check-armhf riscv64 check-riscv64 i386 \
+	check-i386 $(addprefix tests-,$(CROSS)) check-builds dist release \
 	check-release check-ardour format check-format clean
 
 all: build
@@ -64,11 +65,14 @@ check-tsan:
 	@cmake --build $(BUILD)-tsan -j $(JOBS)
 	@cd $(BUILD)-tsan && ctest --output-on-failure -j $(JOBS)
 
-# Cross builds for 64-bit and 32-bit Arm, with Debian's cross compilers;
-# their tests run under qemu.
-CROSS = arm64 armhf
+# Cross builds for 64-bit and 32-bit Arm, 64-bit RISC-V and 32-bit x86, with
+# Debian's cross compilers, named as Debian names the architectures; their
+# tests run under qemu (i386 natively where the machine runs 32-bit x86).
+CROSS = arm64 armhf riscv64 i386
 toolchain_arm64 = cmake/aarch64-linux-gnu.cmake
 toolchain_armhf = cmake/arm-linux-gnueabihf.cmake
+toolchain_riscv64 = cmake/riscv64-linux-gnu.cmake
+toolchain_i386 = cmake/i686-linux-gnu.cmake
 
 $(CROSS): %:
 	@$(DEPS) $*
@@ -76,15 +80,17 @@ $(CROSS): %:
 	@cmake --build $(BUILD)-$* -j $(JOBS) --target tovric
 	@echo "Built $(BUILD)-$*/lv2/tovric.lv2"
 
-$(addprefix check-,$(CROSS)): check-%:
+$(addprefix tests-,$(CROSS)): tests-%:
 	@$(DEPS) $*
 	@$(call configure,$(BUILD)-$*,-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$*) -DBUILD_TESTING=ON)
 	@cmake --build $(BUILD)-$* -j $(JOBS)
+
+$(addprefix check-,$(CROSS)): check-%: tests-%
 	@cd $(BUILD)-$* && ctest --output-on-failure -j $(JOBS)
 
-# The plugin built as packagers build it, each library run through the
-# module tests of the normal build.
-check-builds: build
+# The plugin built as packagers build it, on every processor, each library
+# run through the module tests of the build for its processor.
+check-builds: build $(addprefix tests-,$(CROSS))
 	@$(DEPS) builds
 	@scripts/build-matrix.sh $(BUILD)
 
@@ -101,8 +107,8 @@ release:
 # The release artefacts checked: contents, lintian, the packages installed
 # into a staging root and run by real hosts (arm ones under qemu), the
 # tarball built on its own, and bytes that repeat across two runs.
-check-release: build
-	@$(DEPS) release arm64 armhf
+check-release: build $(addprefix tests-,$(CROSS))
+	@$(DEPS) release
 	@scripts/check-release.sh $(BUILD)
 
 check-ardour: build
@@ -120,4 +126,4 @@ check-format:
 	@clang-format --dry-run -Werror $(FORMATTED)
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-arm64 $(BUILD)-armhf
+	@rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(addprefix $(BUILD)-,$(CROSS))

@@ -1,27 +1,54 @@
 # Packagers pass their own flags. Whatever they are, the plugin keeps its
-# exact rule and leaves the host's floating-point mode alone. Target options
-# come after CMAKE_CXX_FLAGS on the command line, so these win.
+# exact rule and leaves the host's floating-point mode alone.
+#
+# Fast-math breaks the NaN rule, and on the link line -ffast-math, -Ofast
+# and -funsafe-math-optimizations pull in start-up code that turns on
+# flush-to-zero for the whole host process as soon as it loads the plugin.
+# Such flags are cancelled for the plugin, not refused: they come from
+# recipes that pass one set of flags to a whole distribution (CFLAGS copied
+# into LDFLAGS), and the plugin builds right with the rest of them.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  # Fast-math breaks the NaN rule, and on the link line -ffast-math, -Ofast
-  # and -funsafe-math-optimizations pull in start-up code that turns on
-  # flush-to-zero for the whole host process as soon as it loads the plugin.
-  target_compile_options(tovric PRIVATE -fno-fast-math)
-  target_link_options(tovric PRIVATE -fno-fast-math -fno-unsafe-math-optimizations)
-
-  # -Ofast is -O3 with fast-math, and only a later -O level keeps its start-up
-  # code out of the link: keep the level, drop the rest.
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-  set(user_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} "
-                 "${CMAKE_MODULE_LINKER_FLAGS} ${CMAKE_MODULE_LINKER_FLAGS_${config}}")
+  set(flag_places CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_${config}
+      CMAKE_MODULE_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS_${config})
+
+  # Name each one, and where it came from, so that nobody wonders why it
+  # had no effect.
+  set(fast_math_regex "(^| )(-Ofast|-ffast-math|-funsafe-math-optimizations|-ffinite-math-only|-ffp-model=fast)( |$)")
+  foreach(place ${flag_places})
+    string(REGEX MATCHALL "${fast_math_regex}" found " ${${place}} ")
+    if(found)
+      string(REPLACE " " "" found "${found}")
+      list(JOIN found " " found)
+      message(WARNING "tovric: the fast-math of ${found} in ${place} is cancelled "
+        "for the plugin (-Ofast builds as -O3): fast-math would break its "
+        "rule for NaN probabilities and "
+        "link start-up code that switches the host to flush-to-zero.")
+    endif()
+  endforeach()
+
+  # After the user's compile flags, which come first on the command line.
+  target_compile_options(tovric PRIVATE -fno-fast-math)
+
+  # On the link line the user's LDFLAGS come after the target's link
+  # options; only the libraries come later, so the cancelling flags go
+  # there. -Ofast is -O3 with fast-math, and only a later -O level keeps its
+  # start-up code out of the link: keep the level, drop the rest.
+  set(cancel -fno-fast-math -fno-unsafe-math-optimizations)
+  set(user_flags "")
+  foreach(place ${flag_places})
+    string(APPEND user_flags " ${${place}}")
+  endforeach()
   string(REGEX MATCHALL "(^|[ ;])-O[^ ;]*" levels " ${user_flags}")
   list(LENGTH levels count)
   if(count GREATER 0)
     list(GET levels -1 last)
     if(last MATCHES "-Ofast$")
       target_compile_options(tovric PRIVATE -O3)
-      target_link_options(tovric PRIVATE -O3)
+      list(PREPEND cancel -O3)
     endif()
   endif()
+  target_link_libraries(tovric PRIVATE ${cancel})
 
   # Debug information names no checkout path, so that builds of one source
   # from different directories give the same bytes.

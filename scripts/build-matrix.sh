@@ -1,12 +1,18 @@
 #!/bin/sh
 # Builds the plugin alone as packagers do, once per configuration (their
-# flags, build types and compilers), and points the module tests of the
-# normal build BUILD_DIR at each library: the rule, the host's
-# floating-point environment, no system call in run(), no heap use, the
-# exports. Optimised builds must also stay branch-free and within eight
-# instructions per sample of the bare rand() loop (callgrind). Last, two
-# RelWithDebInfo builds from checkouts at different paths must be the same
-# bytes. Usage: build-matrix.sh BUILD_DIR
+# flags, build types, compilers and processors), and points the module
+# tests at each library: those of the native build BUILD_DIR, and for the
+# other processors those of BUILD_DIR-ARCH, run under their emulator. The
+# tests check the rule, the host's floating-point environment (a quiet NaN
+# raises nothing), no system call in run(), no heap use and the exports.
+# Every library's run() must be free of branches on the selection; native
+# optimised builds must also stay within eight instructions and no
+# mispredicted branch per sample of the bare rand() loop (callgrind).
+# Then a sweep: every processor, GCC and Clang, each optimisation level
+# and LTO, held to the branch check, the quiet-NaN test and the rule.
+# Last, two RelWithDebInfo builds from checkouts at different paths must be
+# the same bytes.
+# Usage: build-matrix.sh BUILD_DIR
 set -eu
 build=$(cd "${1:-build}" && pwd)
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,70 +21,168 @@ rm -rf "$work"
 mkdir -p "$work"
 max_instructions=8
 max_mispredicts=0.02
+cross="arm64 armhf riscv64 i386"
 
-deb_cxxflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
-deb_cppflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS)
-deb_ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
+toolchain() {
+  case $1 in
+  native) ;;
+  arm64) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/aarch64-linux-gnu.cmake" ;;
+  armhf) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/arm-linux-gnueabihf.cmake" ;;
+  riscv64) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/riscv64-linux-gnu.cmake" ;;
+  i386) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/i686-linux-gnu.cmake" ;;
+  esac
+}
+# Debian's own flags for an architecture, hardening included.
+debflags() { # ARCH VARIABLE...
+  arch=$1
+  shift
+  [ "$arch" = native ] && arch=$(dpkg --print-architecture)
+  for variable in "$@"; do
+    DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+      dpkg-buildflags --get "$variable" 2>/dev/null
+  done | tr '\n' ' '
+}
+# The test programs for an architecture, and how to run them.
+tests_dir() { [ "$1" = native ] && echo "$build/tests" || echo "$build-$1/tests"; }
+runner() { [ "$1" = native ] || cat "$build-$1/tests/runner"; }
+objdump_for() { [ "$1" = native ] || sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build-$1/CMakeCache.txt"; }
 
-# name | compiler | build type | CXXFLAGS | LDFLAGS | extra CMake | bounded
+for arch in $cross; do
+  [ -x "$(tests_dir "$arch")/plugin_test" ] ||
+    { echo "build-matrix.sh: build the $arch tests first (make tests-$arch)" >&2; exit 2; }
+done
+
+# Clang 14 compiles the quiet comparison to RISC-V's signalling one, and the
+# select to a branch: riscv64 is built with GCC, as Debian builds it.
+compilers() { [ "$1" = riscv64 ] && echo g++ || echo "g++ clang++"; }
+
+# name | processor | compiler | build type | CXXFLAGS | LDFLAGS | extra CMake |
+# bounds: all (branches, instructions, mispredicts) or branches
 configurations() {
   cat <<ROWS
-debian|g++|None|$deb_cppflags $deb_cxxflags|$deb_ldflags||yes
-release|g++|Release||||yes
-o3|g++|None|-O3|||yes
-o3-fast-math|g++|None|-O3 -ffast-math|||yes
-ofast-native|g++|Release|-Ofast -march=native|||yes
-clang-o3-fast-math|clang++|None|-O3 -ffast-math|||yes
-x87|g++|None|-O2 -mfpmath=387|||no
-debug|g++|Debug||||no
-minsizerel|g++|MinSizeRel||||yes
-relwithdebinfo|g++|RelWithDebInfo||||yes
-lto|g++|Release|||-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON|yes
-clang-release|clang++|Release||||yes
-clang-o2|clang++|None|-O2|||yes
-intel-syntax|g++|Release|-masm=intel|||yes
+debian|native|g++|None|$(debflags native CPPFLAGS CXXFLAGS)|$(debflags native LDFLAGS)||all
+release|native|g++|Release||||all
+o3|native|g++|None|-O3|||all
+o3-fast-math|native|g++|None|-O3 -ffast-math|||all
+ofast-native|native|g++|Release|-Ofast -march=native|||all
+clang-o3-fast-math|native|clang++|None|-O3 -ffast-math|||all
+ldflags-fast-math|native|g++|None|-O2|-ffast-math||all
+ldflags-ofast|native|g++|None|-O2|-Ofast||all
+clang-ldflags-fast-math|native|clang++|None|-O2|-ffast-math||all
+config-ldflags-ofast|native|g++|Release|||-DCMAKE_MODULE_LINKER_FLAGS_RELEASE=-Ofast|all
+x87|native|g++|None|-O2 -mfpmath=387|||branches
+debug|native|g++|Debug||||branches
+minsizerel|native|g++|MinSizeRel||||all
+relwithdebinfo|native|g++|RelWithDebInfo||||all
+lto|native|g++|Release|||-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON|all
+clang-release|native|clang++|Release||||all
+clang-o2|native|clang++|None|-O2|||all
+intel-syntax|native|g++|Release|-masm=intel|||all
 ROWS
+  for arch in $cross; do
+    cat <<ROWS
+$arch-release|$arch|g++|Release||||branches
+$arch-debian|$arch|g++|None|$(debflags "$arch" CPPFLAGS CXXFLAGS)|$(debflags "$arch" LDFLAGS)||branches
+$arch-ldflags-fast-math|$arch|g++|None|-O2|-ffast-math||branches
+ROWS
+    [ "$(compilers "$arch")" = g++ ] || echo "$arch-clang-release|$arch|clang++|Release||||branches"
+  done
+}
+
+# Runs the module tests of ARCH against MODULE; prints the failures.
+module_tests() { # ARCH MODULE LOG TEST...
+  arch=$1 module=$2 log=$3
+  shift 3
+  for t in "$@"; do
+    # shellcheck disable=SC2046
+    TOVRIC_MODULE=$module $(runner "$arch") "$(tests_dir "$arch")/$t" >>"$log" 2>&1 || echo "$t"
+  done
 }
 
 tests="plugin_test stress_test alloc_test fpenv_test realtime_test"
 failed=0
 report=$work/report.txt
-printf '%-20s %-6s %-8s %13s %16s %-10s\n' configuration tests "FP env" "instr. over" "mispred. over" "bounds" >"$report"
+printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' configuration tests "FP env" branches \
+  "instr. over" "mispred. over" bounds >"$report"
 
-while IFS='|' read -r name cxx type cxxflags ldflags extra bounded; do
+while IFS='|' read -r name arch cxx type cxxflags ldflags extra bounded; do
   dir=$work/$name
   log=$dir.log
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2046,SC2086
   if ! CXX=$cxx CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S "$source" -B "$dir" \
-      -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF $extra >"$log" 2>&1 ||
+      $(toolchain "$arch") -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF $extra >"$log" 2>&1 ||
      ! cmake --build "$dir" --target tovric >>"$log" 2>&1; then
     echo "$name: build failed"; cat "$log"; failed=1; continue
   fi
   module=$dir/lv2/tovric.lv2/tovric.so
   verdict=pass fpenv=pass
-  for t in $tests; do
-    if ! TOVRIC_MODULE=$module "$build/tests/$t" >>"$log" 2>&1; then
-      echo "$name: $t failed"
-      if [ "$t" = fpenv_test ]; then fpenv=FAIL; else verdict=FAIL; fi
-    fi
+  # shellcheck disable=SC2086
+  for t in $(module_tests "$arch" "$module" "$log" $tests); do
+    echo "$name: $t failed"
+    if [ "$t" = fpenv_test ]; then fpenv=FAIL; else verdict=FAIL; fi
   done
-  sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
+  READELF=$(sed -n 's/^CMAKE_READELF:FILEPATH=//p' "$dir/CMakeCache.txt") \
+    sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
     { echo "$name: exports check failed"; verdict=FAIL; }
-  set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --over)
-  instructions=$1 mispredicts=$2
-  bounds=-
-  if [ "$bounded" = yes ]; then
-    sh "$source/tests/check_select.sh" "$module" >>"$log" 2>&1 ||
-      { echo "$name: the select is not a conditional move"; verdict=FAIL; }
+  if sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") >"$dir.select" 2>&1; then
+    branches=$(sed -n 's/^run(): \([0-9]*\) .*/\1/p' "$dir.select")
+  else
+    cat "$dir.select" >>"$log"
+    echo "$name: run() branches on the selection"
+    branches=FAIL verdict=FAIL
+  fi
+  instructions=- mispredicts=- bounds=-
+  if [ "$arch" = native ]; then
+    set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --over)
+    instructions=$1 mispredicts=$2
+  fi
+  if [ "$bounded" = all ]; then
     bounds=$(echo "$instructions $mispredicts" | awk -v i=$max_instructions -v m=$max_mispredicts \
       '{ print ($1 <= i && $2 <= m) ? "within" : "EXCEEDED" }')
     [ "$bounds" = within ] || echo "$name: $instructions instructions, $mispredicts mispredicts per sample over the floor"
   fi
   [ "$verdict" = pass ] && [ "$fpenv" = pass ] && [ "$bounds" != EXCEEDED ] || failed=1
-  printf '%-20s %-6s %-8s %13s %16s %-10s\n' "$name" "$verdict" "$fpenv" "$instructions" "$mispredicts" "$bounds" >>"$report"
+  printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' "$name" "$verdict" "$fpenv" "$branches" \
+    "$instructions" "$mispredicts" "$bounds" >>"$report"
 done <<EOF_ROWS
 $(configurations)
 EOF_ROWS
+
+# The sweep: one build folder per processor and compiler, reconfigured for
+# each level, so that only the plugin's one file is compiled again.
+echo >>"$report"
+printf '%-9s %-8s %s\n' processor compiler "-O0 -O1 -O2 -O3 -Os LTO: conditional branches in run(), or FAIL" >>"$report"
+for arch in native $cross; do
+  for cxx in $(compilers "$arch"); do
+    dir=$work/sweep-$arch-$cxx
+    log=$dir.log
+    line=""
+    for level in -O0 -O1 -O2 -O3 -Os lto; do
+      lto=OFF flags=$level ldflags=""
+      [ "$level" = lto ] && lto=ON flags=-O2
+      # binutils 2.40's BFD linker aborts on Clang's LTO objects for armhf.
+      [ "$level$arch$cxx" = ltoarmhfclang++ ] && ldflags=-fuse-ld=lld
+      # shellcheck disable=SC2046
+      if ! CXX=$cxx cmake -S "$source" -B "$dir" $(toolchain "$arch") -DCMAKE_BUILD_TYPE=None \
+          -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=$lto \
+          -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
+          -DBUILD_TESTING=OFF >>"$log" 2>&1 ||
+         ! cmake --build "$dir" --target tovric >>"$log" 2>&1; then
+        echo "sweep $arch $cxx $level: build failed"; failed=1; line="$line build-FAIL"; continue
+      fi
+      module=$dir/lv2/tovric.lv2/tovric.so
+      # shellcheck disable=SC2046
+      cell=$(sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") 2>&1 |
+        sed -n 's/^run(): \([0-9]*\) .*/\1/p')
+      sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") >>"$log" 2>&1 || cell=FAIL
+      [ -z "$(module_tests "$arch" "$module" "$log" plugin_test fpenv_test)" ] || cell=FAIL
+      [ "$cell" = FAIL ] && { echo "sweep $arch $cxx $level: failed (see $log)"; failed=1; }
+      line="$line $cell"
+    done
+    printf '%-9s %-8s%s\n' "$arch" "$cxx" "$line" >>"$report"
+  done
+done
+echo >>"$report"
 
 # Two checkouts at different paths, RelWithDebInfo: the same library bytes.
 for checkout in a "b-at-a-longer-path"; do

@@ -7,7 +7,8 @@
 #   reports no error and no warning;
 # - each package's files, extracted into a staging root, work: lilv finds
 #   the plugin there and lv2apply processes a file (amd64), and the module
-#   tests pass against its library (arm64 and armhf under qemu);
+#   tests pass against its library (the other architectures under qemu, or
+#   natively where the machine runs them);
 # - the source tarball, unpacked on its own, builds and passes the tests,
 #   and builds the plugin alone with no test dependency at all.
 # Usage: check-release.sh BUILD_DIR (a native build with the tests on)
@@ -30,7 +31,7 @@ out=$work/a
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 
 echo "== Bundle archives"
-for arch in x86_64 aarch64 armhf; do
+for arch in x86_64 aarch64 armhf riscv64 i686; do
   archive=$out/tovric-$version-linux-$arch.tar.gz
   listing=$(tar -tzf "$archive" | tr '\n' ' ')
   [ "$listing" = "tovric.lv2/ tovric.lv2/manifest.ttl tovric.lv2/tovric.so tovric.lv2/tovric.ttl " ] ||
@@ -58,7 +59,7 @@ expected="./
 ./usr/share/lintian/
 ./usr/share/lintian/overrides/
 ./usr/share/lintian/overrides/tovric-lv2"
-for debarch in amd64 arm64 armhf; do
+for debarch in amd64 arm64 armhf riscv64 i386; do
   deb=$out/tovric-lv2_$version-1_$debarch.deb
   contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
   [ "$contents" = "$expected" ] || fail "$deb holds:
@@ -85,15 +86,10 @@ for t in plugin_test fpenv_test; do
   TOVRIC_MODULE=$library "$build/tests/$t" --gtest_brief=1 || fail "$t on the amd64 package"
 done
 
-echo "== The arm packages' libraries under qemu"
-for pair in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
-  debarch=${pair%%:*} toolchain=${pair#*:}
+echo "== The other packages' libraries, under their own test builds"
+for debarch in arm64 armhf riscv64 i386; do
   cross=$build-$debarch
-  if [ ! -x "$cross/tests/plugin_test" ]; then
-    cmake -S "$source" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/$toolchain.cmake" \
-      -DBUILD_TESTING=ON >/dev/null
-    cmake --build "$cross" -j "$(nproc)" >/dev/null
-  fi
+  [ -x "$cross/tests/plugin_test" ] || fail "no $debarch test build: make tests-$debarch"
   library=$work/root-$debarch/usr/lib/lv2/tovric.lv2/tovric.so
   (cd "$cross" && TOVRIC_MODULE=$library ctest -R "^(PluginTest|FloatingPoint)" \
     --output-on-failure >"$work/$debarch.log" 2>&1) ||

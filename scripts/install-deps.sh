@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that the named jobs need, and only those that
 # are missing. Usage: install-deps.sh JOB...
-# (JOB: build test demo bench arm64 armhf builds release ardour format dist)
+# (JOB: build test demo bench arm64 armhf riscv64 i386 builds release ardour
+# format dist)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
@@ -16,9 +17,11 @@ packages() {
   bench) echo libbenchmark-dev valgrind ;;
   arm64) echo g++-aarch64-linux-gnu qemu-user libgtest-dev ;;
   armhf) echo g++-arm-linux-gnueabihf qemu-user libgtest-dev ;;
-  builds) echo clang dpkg-dev valgrind ;;
+  riscv64) echo g++-riscv64-linux-gnu qemu-user libgtest-dev ;;
+  i386) echo g++-i686-linux-gnu qemu-user libgtest-dev ;;
+  builds) echo clang lld dpkg-dev valgrind ;;
   release) echo git dpkg-dev lintian g++-aarch64-linux-gnu \
-    g++-arm-linux-gnueabihf ;;
+    g++-arm-linux-gnueabihf g++-riscv64-linux-gnu g++-i686-linux-gnu ;;
   ardour) echo ardour lilv-utils ;;
   format) echo clang-format ;;
   dist) echo git ;;
@@ -31,6 +34,7 @@ packages() {
 provides() {
   case $1 in
   cmake | make | pkg-config | valgrind | sox | git | lintian | clang | ardour | \
+    lld | \
     lv2file | lv2proc) echo "command $1" ;;
   g++) echo "command g++" ;;
   lv2-dev) echo "header lv2/core/lv2.h" ;;
@@ -42,7 +46,9 @@ provides() {
   libbenchmark-dev) echo "header benchmark/benchmark.h" ;;
   g++-aarch64-linux-gnu) echo "command aarch64-linux-gnu-g++" ;;
   g++-arm-linux-gnueabihf) echo "command arm-linux-gnueabihf-g++" ;;
-  qemu-user) echo "command qemu-aarch64 command qemu-arm" ;;
+  g++-riscv64-linux-gnu) echo "command riscv64-linux-gnu-g++" ;;
+  g++-i686-linux-gnu) echo "command i686-linux-gnu-g++" ;;
+  qemu-user) echo "command qemu-aarch64 command qemu-arm command qemu-riscv64 command qemu-i386" ;;
   dpkg-dev) echo "command dpkg-buildflags" ;;
   *) echo "command $1" ;;
   esac

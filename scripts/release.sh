@@ -1,7 +1,8 @@
 #!/bin/sh
 # Release artefacts, reproducible to the byte:
 #   dist  OUT: OUT/tovric-VERSION.tar.gz, the tracked files of HEAD
-#   all   OUT: that, plus for x86_64, aarch64 and armhf a bundle archive
+#   all   OUT: that, plus for x86_64, aarch64, armhf, riscv64 and i686 a
+#              bundle archive
 #              tovric-VERSION-linux-ARCH.tar.gz holding tovric.lv2/ alone and
 #              a Debian package tovric-lv2_VERSION-1_DEBARCH.deb, and
 #              OUT/SHA256SUMS over all of them.
@@ -44,11 +45,16 @@ check_elf() { # LIBRARY ARCH
   x86_64) want="ELF64 Advanced Micro Devices X86-64" ;;
   aarch64) want="ELF64 AArch64" ;;
   armhf) want="ELF32 ARM" ;;
+  riscv64) want="ELF64 RISC-V" ;;
+  i686) want="ELF32 Intel 80386" ;;
   esac
   got="$(echo "$header" | sed -n 's/^ *Class: *//p') $(echo "$header" | sed -n 's/^ *Machine: *//p')"
   [ "$got" = "$want" ] || { echo "release.sh: $1 is '$got', not $2" >&2; exit 1; }
   if [ "$2" = armhf ] && ! echo "$header" | grep -q "hard-float ABI"; then
     echo "release.sh: $1 is not built for the hard-float ABI" >&2; exit 1
+  fi
+  if [ "$2" = riscv64 ] && ! echo "$header" | grep -q "double-float ABI"; then
+    echo "release.sh: $1 is not built for the double-float ABI" >&2; exit 1
   fi
 }
 
@@ -151,6 +157,8 @@ if [ "$what" = all ]; then
   bundle x86_64 amd64 ""
   bundle aarch64 arm64 cmake/aarch64-linux-gnu.cmake
   bundle armhf armhf cmake/arm-linux-gnueabihf.cmake
+  bundle riscv64 riscv64 cmake/riscv64-linux-gnu.cmake
+  bundle i686 i386 cmake/i686-linux-gnu.cmake
   (cd "$out" && sha256sum -- *.tar.gz *.deb >SHA256SUMS)
   echo "$out/SHA256SUMS"
 fi

@@ -8,9 +8,9 @@
 #include <lv2/core/lv2.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 // Fast-math would break the rule (a NaN probability would take Input 1) and
 // link start-up code that switches the whole host process to flush-to-zero.
@@ -79,11 +79,16 @@ inline float draw_fraction() {
 #endif
 }
 
-// input1 when draw <= probability, input2 otherwise (a NaN included). The
-// outcome is a coin toss, so it must be a conditional move, never a branch:
-// compilers turn a plain ?: into a branch at -O3, hence the instructions
-// written out for the architectures we ship. Those comparisons are the quiet
-// kind, so a NaN never raises an exception in a host that unmasks them.
+// input1 when draw <= probability, input2 otherwise (a NaN included).
+//
+// The comparison is the quiet kind, so a quiet NaN probability raises no
+// floating-point exception (a signalling NaN still raises invalid-operation,
+// as every IEEE comparison does on it). The outcome is a coin toss, so the
+// pointer is chosen with arithmetic, never with a branch: at random
+// probabilities a branch mispredicts every other sample. Compilers turn a
+// plain ?: into a branch at -O3, hence the mask. On x86-64 GCC spends three
+// instructions on the mask where a conditional move needs two, so that one
+// select is written out.
 inline const float* choose_source(float draw, float probability,
                                   const float* input1, const float* input2) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -94,19 +99,21 @@ inline const float* choose_source(float draw, float probability,
           : [p] "x"(probability), [draw] "x"(draw), [first] "r"(input1)
           : "cc");
   return source;
-#elif defined(__aarch64__) && defined(__GNUC__)
-  const float* source;
-  __asm__("fcmp %s[p], %s[draw]\n\t"
-          "csel %x[source], %x[first], %x[second], ge"
-          : [source] "=r"(source)
-          : [p] "w"(probability), [draw] "w"(draw), [first] "r"(input1),
-            [second] "r"(input2)
-          : "cc");
-  return source;
 #else
-  return draw <= probability ? input1 : input2;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(input1);
+  const uintptr_t second = reinterpret_cast<uintptr_t>(input2);
+  // All ones when input2 is taken, zero when input1 is.
+  const uintptr_t take_second =
+      static_cast<uintptr_t>(std::islessequal(draw, probability)) - 1u;
+  return reinterpret_cast<const float*>(first ^
+                                        ((first ^ second) & take_second));
 #endif
 }
+
+// Samples are copied as bits: a float load could quiet a signalling NaN (x87
+// does) or flush a subnormal. The type may alias a float, and keeps the
+// float's alignment, so that strict-alignment processors copy a word at once.
+typedef uint32_t __attribute__((__may_alias__)) sample_bits;
 
 void run(LV2_Handle instance, uint32_t sample_count) {
   const Selector* self = static_cast<const Selector*>(instance);
@@ -123,11 +130,9 @@ void run(LV2_Handle instance, uint32_t sample_count) {
     const float draw = draw_fraction();
     const float* const source =
         choose_source(draw, probability[i], input1, input2);
-    // Only the selected sample is loaded, and as bits: a float load could
-    // quiet a signalling NaN or flush a subnormal on some platforms.
-    uint32_t sample;
-    std::memcpy(&sample, source + i, sizeof sample);
-    std::memcpy(output + i, &sample, sizeof sample);
+    // Only the selected sample is loaded.
+    reinterpret_cast<sample_bits*>(output)[i] =
+        reinterpret_cast<const sample_bits*>(source)[i];
   }
 }
 

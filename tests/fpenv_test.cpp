@@ -19,13 +19,33 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
-
 using namespace tovric_test;
 
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// MXCSR, the SSE unit's control register. An i386 build assumes no SSE, but
+// the machine that runs it has the register whenever the host may use it.
+bool has_mxcsr() {
+#if defined(__x86_64__)
+  return true;
+#else
+  return __builtin_cpu_supports("sse");
+#endif
+}
+uint32_t get_mxcsr() {
+  uint32_t csr = 0;
+  if (has_mxcsr()) {
+    __asm__ volatile("stmxcsr %0" : "=m"(csr));
+  }
+  return csr;
+}
+void set_mxcsr(uint32_t csr) {
+  if (has_mxcsr()) {
+    __asm__ volatile("ldmxcsr %0" : : "m"(csr));
+  }
+}
+#endif
 
 struct FpControl {
   int rounding;
@@ -54,7 +74,7 @@ FpControl read_control() {
   FpControl c{};
   c.rounding = std::fegetround();
 #if defined(__x86_64__) || defined(__i386__)
-  c.control = _mm_getcsr() & ~uint64_t{0x3f};
+  c.control = get_mxcsr() & ~uint64_t{0x3f};
   uint16_t word = 0;
   __asm__ volatile("fnstcw %0" : "=m"(word));
   c.x87 = word;
@@ -128,32 +148,53 @@ TEST(FloatingPointEnvironment, LibraryLeavesTheHostsModeAlone) {
   // A host with a mode of its own: the plugin must not reset it either.
   std::fesetround(FE_TOWARDZERO);
 #if defined(__x86_64__) || defined(__i386__)
-  _mm_setcsr(_mm_getcsr() | 0x8040u); // flush-to-zero and denormals-are-zero
+  set_mxcsr(get_mxcsr() | 0x8040u); // flush-to-zero and denormals-are-zero
 #endif
   expect_untouched_by_a_lifecycle("round toward zero, flush-to-zero");
   std::fesetround(FE_TONEAREST);
 #if defined(__x86_64__) || defined(__i386__)
-  _mm_setcsr(_mm_getcsr() & ~0x8040u);
+  set_mxcsr(get_mxcsr() & ~0x8040u);
 #endif
 }
 
 // Hosts may unmask floating-point exceptions to catch their own faults. A
-// quiet NaN probability is legal input and must not trap there.
+// quiet NaN probability is legal input and must not raise invalid-operation
+// there: the comparison has to be the quiet kind. The sticky flag shows it
+// without a trap, so this holds under emulation too. A signalling NaN does
+// raise it, as every IEEE comparison does; the test pins that the flag is
+// really seen, so that a machine which never sets it cannot pass.
 TEST(FloatingPointEnvironment, QuietNaNProbabilityRaisesNoException) {
   Module module;
   ASSERT_TRUE(module.loaded()) << dlerror();
   Instance inst(module.descriptor(), 256);
-  std::fill(inst.probability.begin(), inst.probability.end(),
-            std::numeric_limits<float>::quiet_NaN());
-  std::feclearexcept(FE_ALL_EXCEPT);
-  if (feenableexcept(FE_INVALID) == -1) {
-    GTEST_SKIP() << "this machine cannot trap floating-point exceptions";
+  for (size_t i = 0; i < inst.probability.size(); ++i) {
+    // Both signs, and payloads other than the default one.
+    set_bits(inst.probability[i], (i % 2 == 0 ? 0x7fc00000u : 0xffc00000u) |
+                                      static_cast<uint32_t>(i));
   }
-  inst.run(); // a signalling comparison would raise SIGFPE here
+  std::feclearexcept(FE_ALL_EXCEPT);
+  inst.run();
   const bool invalid = std::fetestexcept(FE_INVALID) != 0;
-  fedisableexcept(FE_INVALID);
   EXPECT_FALSE(invalid) << "the comparison raised invalid-operation";
   EXPECT_EQ(inst.out, inst.in2);
+}
+
+TEST(FloatingPointEnvironment, SignallingNaNProbabilityIsSeenByTheFlagTest) {
+  Module module;
+  ASSERT_TRUE(module.loaded()) << dlerror();
+  Instance inst(module.descriptor(), 16);
+  fill_bits(inst.probability, 0x7fa00000u);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  inst.run();
+  const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+  EXPECT_EQ(inst.out, inst.in2);
+#if defined(__riscv)
+  // GCC keeps the quiet comparison quiet here by restoring the flags that
+  // the (signalling) compare instruction set, so nothing is left to see.
+  (void)invalid;
+#else
+  EXPECT_TRUE(invalid) << "invalid-operation is not observable here";
+#endif
 }
 
 } // namespace

@@ -356,12 +356,18 @@ TEST_F(PluginTest, CopiesSamplesBitForBit) {
   for (const float p : {1.0f, -1.0f}) {
     Instance inst(d, n);
     for (size_t i = 0; i < n; ++i) {
-      inst.in1[i] = from_bits(patterns[i]);
-      inst.in2[i] = from_bits(patterns[n - 1 - i]);
+      set_bits(inst.in1[i], patterns[i]);
+      set_bits(inst.in2[i], patterns[n - 1 - i]);
     }
     std::fill(inst.probability.begin(), inst.probability.end(), p);
     inst.run();
-    EXPECT_EQ(output_bits(inst.out), output_bits(p > 0 ? inst.in1 : inst.in2));
+    // Against the patterns themselves, not the input buffers: a harness
+    // that quieted a NaN on the way in would otherwise hide the fault.
+    std::vector<uint32_t> expected(n);
+    for (size_t i = 0; i < n; ++i) {
+      expected[i] = p > 0 ? patterns[i] : patterns[n - 1 - i];
+    }
+    EXPECT_EQ(output_bits(inst.out), expected);
   }
 }
 

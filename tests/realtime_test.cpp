@@ -28,6 +28,10 @@ constexpr uint32_t audit_arch = AUDIT_ARCH_X86_64;
 constexpr uint32_t audit_arch = AUDIT_ARCH_AARCH64;
 #elif defined(__arm__)
 constexpr uint32_t audit_arch = AUDIT_ARCH_ARM;
+#elif defined(__i386__)
+constexpr uint32_t audit_arch = AUDIT_ARCH_I386;
+#elif defined(__riscv) && __riscv_xlen == 64
+constexpr uint32_t audit_arch = AUDIT_ARCH_RISCV64;
 #else
 constexpr uint32_t audit_arch = 0;
 #endif

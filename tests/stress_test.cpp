@@ -72,7 +72,8 @@ struct FencedRig {
   FencedRig(const LV2_Descriptor* d, uint32_t id, uint32_t frames)
       : d_(d), frames_(frames) {
     for (auto* buffer : {&in1, &in2, &p, &out}) {
-      buffer->assign(frames + 2 * margin, from_bits(fence));
+      buffer->resize(frames + 2 * margin);
+      fill_bits(*buffer, fence);
     }
     SignalSource src(id + 1);
     for (uint32_t i = 0; i < frames; ++i) {

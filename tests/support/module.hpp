@@ -114,16 +114,23 @@ private:
   LV2_Handle handle_ = nullptr;
 };
 
-inline uint32_t bits(float f) {
+// Samples are written and read as bits, never passed as a float value: on
+// 32-bit x86 a float return goes through the x87 unit, which quiets a
+// signalling NaN on the way.
+inline uint32_t bits(const float& f) {
   uint32_t u;
   std::memcpy(&u, &f, sizeof u);
   return u;
 }
 
-inline float from_bits(uint32_t u) {
-  float f;
+inline void set_bits(float& f, uint32_t u) {
   std::memcpy(&f, &u, sizeof f);
-  return f;
+}
+
+inline void fill_bits(std::vector<float>& buffer, uint32_t u) {
+  for (float& f : buffer) {
+    set_bits(f, u);
+  }
 }
 
 // Deterministic test signals that never touch rand(), so they leave the
