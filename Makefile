@@ -22,7 +22,7 @@ configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $
 .PHONY: all build check demo bench install uninstall check-asan check-tsan \
 	arm64 check-arm64 armhf check-armhf riscv64 check-riscv64 i386 \
 	check-i386 $(addprefix tests-,$(CROSS)) check-builds dist release \
-	check-release check-ardour format check-format clean
+	check-release check-ardour check-mod modgui-images format check-format clean
 
 all: build
 
@@ -114,6 +114,17 @@ check-release: build $(addprefix tests-,$(CROSS))
 check-ardour: build
 	@$(DEPS) ardour
 	@tests/ardour/check_ardour.sh $(BUILD)
+
+# tovric on MOD's pedalboard: mod-host and mod-ui from ../shared/third_party,
+# driven over HTTP and checked in headless Chromium.
+check-mod: build
+	@$(DEPS) mod
+	@tests/mod/check_mod.sh $(BUILD)
+
+# The pedal's screenshot and thumbnail, drawn from its template.
+modgui-images:
+	@$(DEPS) modgui
+	@scripts/modgui-images.sh tovric.lv2/modgui
 
 FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
 	tests/ardour/*.cpp bench/*.cpp bench/*.hpp

@@ -125,7 +125,7 @@ while IFS='|' read -r name arch cxx type cxxflags ldflags extra bounded; do
     sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
     { echo "$name: exports check failed"; verdict=FAIL; }
   if sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") >"$dir.select" 2>&1; then
-    branches=$(sed -n 's/^run(): \([0-9]*\) .*/\1/p' "$dir.select")
+    branches=$(sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$dir.select")
   else
     cat "$dir.select" >>"$log"
     echo "$name: run() branches on the selection"

@@ -30,11 +30,17 @@ cat "$work/a/SHA256SUMS"
 out=$work/a
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 
+# The pedal's files, as the bundle holds them.
+modgui="icon-tovric.html
+screenshot-tovric.png
+stylesheet-tovric.css
+thumbnail-tovric.png"
+
 echo "== Bundle archives"
 for arch in x86_64 aarch64 armhf riscv64 i686; do
   archive=$out/tovric-$version-linux-$arch.tar.gz
   listing=$(tar -tzf "$archive" | tr '\n' ' ')
-  [ "$listing" = "tovric.lv2/ tovric.lv2/manifest.ttl tovric.lv2/tovric.so tovric.lv2/tovric.ttl " ] ||
+  [ "$listing" = "tovric.lv2/ tovric.lv2/manifest.ttl tovric.lv2/modgui/ $(echo "$modgui" | sed 's|^|tovric.lv2/modgui/|' | tr '\n' ' ')tovric.lv2/modgui.ttl tovric.lv2/tovric.so tovric.lv2/tovric.ttl " ] ||
     fail "$archive holds: $listing"
   mkdir -p "$work/unpacked-$arch"
   tar -xzf "$archive" -C "$work/unpacked-$arch"
@@ -48,6 +54,9 @@ expected="./
 ./usr/lib/lv2/
 ./usr/lib/lv2/tovric.lv2/
 ./usr/lib/lv2/tovric.lv2/manifest.ttl
+./usr/lib/lv2/tovric.lv2/modgui/
+$(echo "$modgui" | sed 's|^|./usr/lib/lv2/tovric.lv2/modgui/|')
+./usr/lib/lv2/tovric.lv2/modgui.ttl
 ./usr/lib/lv2/tovric.lv2/tovric.so
 ./usr/lib/lv2/tovric.lv2/tovric.ttl
 ./usr/share/

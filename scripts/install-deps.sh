@@ -2,7 +2,7 @@
 # Installs the Debian packages that the named jobs need, and only those that
 # are missing. Usage: install-deps.sh JOB...
 # (JOB: build test demo bench arm64 armhf riscv64 i386 builds release ardour
-# format dist)
+# mod modgui format dist)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
@@ -23,6 +23,10 @@ packages() {
   release) echo git dpkg-dev lintian g++-aarch64-linux-gnu \
     g++-arm-linux-gnueabihf g++-riscv64-linux-gnu g++-i686-linux-gnu ;;
   ardour) echo ardour lilv-utils ;;
+  mod) echo jackd2 libjack-jackd2-dev liblilv-dev libreadline-dev libfftw3-dev \
+    python3 python3-pil python3-serial python3-pycryptodome python3-aggdraw \
+    python3-websocket chromium curl lilv-utils ;;
+  modgui) echo chromium ;;
   format) echo clang-format ;;
   dist) echo git ;;
   *) echo "install-deps.sh: unknown job '$1'" >&2; exit 2 ;;
@@ -30,7 +34,7 @@ packages() {
 }
 
 # What each package brings, for systems without dpkg: "command NAME",
-# "pkgconfig MODULE" or "header PATH".
+# "pkgconfig MODULE", "header PATH" or "python MODULE".
 provides() {
   case $1 in
   cmake | make | pkg-config | valgrind | sox | git | lintian | clang | ardour | \
@@ -50,6 +54,15 @@ provides() {
   g++-i686-linux-gnu) echo "command i686-linux-gnu-g++" ;;
   qemu-user) echo "command qemu-aarch64 command qemu-arm command qemu-riscv64 command qemu-i386" ;;
   dpkg-dev) echo "command dpkg-buildflags" ;;
+  jackd2) echo "command jackd" ;;
+  libjack-jackd2-dev) echo "pkgconfig jack" ;;
+  libreadline-dev) echo "header readline/readline.h" ;;
+  libfftw3-dev) echo "pkgconfig fftw3" ;;
+  python3-pil) echo "python PIL" ;;
+  python3-serial) echo "python serial" ;;
+  python3-pycryptodome) echo "python Cryptodome" ;;
+  python3-aggdraw) echo "python aggdraw" ;;
+  python3-websocket) echo "python websocket" ;;
   *) echo "command $1" ;;
   esac
 }
@@ -58,6 +71,7 @@ have() { # KIND NAME
   case $1 in
   command) command -v "$2" >/dev/null 2>&1 ;;
   pkgconfig) pkg-config --exists "$2" 2>/dev/null ;;
+  python) python3 -c "import $2" 2>/dev/null ;;
   header) for dir in /usr/include /usr/local/include; do
       [ -e "$dir/$2" ] && return 0
     done

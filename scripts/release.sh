@@ -84,10 +84,11 @@ bundle() { # ARCH DEBARCH TOOLCHAIN
   stage=$out/stage-$arch
   rm -rf "$stage"
   mkdir -p "$stage/tovric.lv2"
-  cp "$build/lv2/tovric.lv2/manifest.ttl" "$build/lv2/tovric.lv2/tovric.ttl" "$stage/tovric.lv2/"
+  (cd "$build/lv2/tovric.lv2" && cp -R manifest.ttl tovric.ttl modgui.ttl modgui "$stage/tovric.lv2/")
   "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note \
     -o "$stage/tovric.lv2/tovric.so" "$build/lv2/tovric.lv2/tovric.so"
-  chmod 0644 "$stage/tovric.lv2/"*
+  find "$stage" -type d -exec chmod 0755 {} +
+  find "$stage" -type f -exec chmod 0644 {} +
   check_elf "$stage/tovric.lv2/tovric.so" "$arch"
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   pack "$stage" tovric.lv2 "$out/tovric-$version-linux-$arch.tar.gz"

@@ -11,7 +11,10 @@ manifest=$build/install_manifest.txt
 if [ -f "$manifest" ]; then
   files=$(sed "s|^|$destdir|" "$manifest")
 else
-  files="$bundle/tovric.so $bundle/manifest.ttl $bundle/tovric.ttl"
+  files="$bundle/tovric.so $bundle/manifest.ttl $bundle/tovric.ttl $bundle/modgui.ttl"
+  for f in icon-tovric.html stylesheet-tovric.css screenshot-tovric.png thumbnail-tovric.png; do
+    files="$files $bundle/modgui/$f"
+  done
 fi
 removed=0
 for f in $files; do
@@ -19,8 +22,8 @@ for f in $files; do
     rm -f "$f" && echo "Removed $f" && removed=1
   fi
 done
-for f in $files; do
-  dir=$(dirname "$f")
+# The folders that held them, deepest first, where they are now empty.
+for dir in $(for f in $files; do dirname "$f"; done | sort -u -r); do
   if [ -d "$dir" ] && rmdir "$dir" 2>/dev/null; then
     echo "Removed $dir/"
   fi

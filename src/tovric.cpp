@@ -42,8 +42,12 @@ struct Selector {
 
 LV2_Handle instantiate(const LV2_Descriptor*, double, const char*,
                        const LV2_Feature* const*) {
-  // The fields stay undefined until the host connects the ports.
-  return static_cast<Selector*>(std::malloc(sizeof(Selector)));
+  // Unconnected until the host says otherwise: run() checks for that.
+  Selector* self = static_cast<Selector*>(std::malloc(sizeof(Selector)));
+  if (self != nullptr) {
+    *self = Selector{nullptr, nullptr, nullptr, nullptr};
+  }
+  return self;
 }
 
 void connect_port(LV2_Handle instance, uint32_t port, void* data_location) {
@@ -121,6 +125,15 @@ void run(LV2_Handle instance, uint32_t sample_count) {
   const float* const input2 = self->input2;
   const float* const probability = self->probability;
   float* const output = self->output;
+
+  // LV2 hosts must connect every port before run(), but some leave one
+  // unconnected (a file with fewer channels than inputs, say). Such a block
+  // is skipped, drawing nothing and writing nothing, rather than crashing
+  // the host's whole session.
+  if (input1 == nullptr || input2 == nullptr || probability == nullptr ||
+      output == nullptr) {
+    return;
+  }
 
   // No restrict: the output may share a buffer with any input. Each index is
   // read before it is written and never read again, so that is safe.

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 using namespace tovric_test;
 
 namespace {
 
 #define LV2_CORE "http://lv2plug.in/ns/lv2core#"
+#define MOD "http://moddevices.com/ns/mod#"
+#define MODGUI "http://moddevices.com/ns/modgui#"
 
 class BundleTest : public ::testing::Test {
 protected:
@@ -150,6 +154,96 @@ TEST_F(BundleTest, MetadataIsComplete) {
   // The Turtle's version is the project's, configured by CMake.
   EXPECT_EQ(version(LV2_CORE "minorVersion"), TOVRIC_VERSION_MINOR);
   EXPECT_EQ(version(LV2_CORE "microVersion"), TOVRIC_VERSION_MICRO);
+}
+
+// What a pedalboard prints: a maker and a plugin name short enough for the
+// plugin bar, a short name on every jack, and the pedal's own files.
+TEST_F(BundleTest, PedalboardNamesFit) {
+  auto one = [&](const char* predicate) {
+    LilvNodes* values = lilv_plugin_get_value(plugin, node(predicate));
+    std::string text = values != nullptr && lilv_nodes_size(values) == 1
+                           ? lilv_node_as_string(lilv_nodes_get_first(values))
+                           : "";
+    lilv_nodes_free(values);
+    return text;
+  };
+  EXPECT_EQ(one(MOD "brand"), "Kuvet");
+  EXPECT_LE(one(MOD "brand").size(), 11u);
+  EXPECT_EQ(one(MOD "label"), "Tovric");
+  EXPECT_LE(one(MOD "label").size(), 16u);
+
+  const std::set<std::string> expected = {"In 1", "In 2", "Prob", "Out"};
+  std::set<std::string> names;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+    LilvNodes* short_names =
+        lilv_port_get_value(plugin, port, node(LV2_CORE "shortName"));
+    ASSERT_EQ(lilv_nodes_size(short_names), 1u) << "port " << i;
+    const std::string name =
+        lilv_node_as_string(lilv_nodes_get_first(short_names));
+    EXPECT_LE(name.size(), 16u) << name;
+    names.insert(name);
+    lilv_nodes_free(short_names);
+  }
+  EXPECT_EQ(names, expected);
+}
+
+// Width and height from a PNG's header, or 0 x 0 where it is no PNG.
+std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
+  unsigned char header[24] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    return {0, 0};
+  }
+  const size_t got = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  if (got != sizeof header || std::string(header + 1, header + 4) != "PNG") {
+    return {0, 0};
+  }
+  auto be32 = [&](int at) {
+    return uint32_t{header[at]} << 24 | uint32_t{header[at + 1]} << 16 |
+           uint32_t{header[at + 2]} << 8 | header[at + 3];
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(BundleTest, PedalFilesAreInTheBundle) {
+  LilvNodes* guis = lilv_plugin_get_value(plugin, node(MODGUI "gui"));
+  ASSERT_EQ(lilv_nodes_size(guis), 1u);
+  const LilvNode* gui = lilv_nodes_get_first(guis);
+  auto file = [&](const char* predicate) {
+    LilvNode* value = lilv_world_get(world, gui, node(predicate), nullptr);
+    std::string path;
+    if (value != nullptr) {
+      char* parsed = lilv_file_uri_parse(lilv_node_as_uri(value), nullptr);
+      path = parsed != nullptr ? parsed : "";
+      lilv_free(parsed);
+      lilv_node_free(value);
+    }
+    return path;
+  };
+  const std::string bundle = std::string(TOVRIC_BUNDLE_DIR) + "/";
+  struct stat info {};
+  const std::string resources = file(MODGUI "resourcesDirectory");
+  EXPECT_EQ(resources.rfind(bundle, 0), 0u) << resources;
+  EXPECT_TRUE(stat(resources.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      << resources;
+  for (const char* predicate : {MODGUI "iconTemplate", MODGUI "stylesheet",
+                                MODGUI "screenshot", MODGUI "thumbnail"}) {
+    const std::string path = file(predicate);
+    EXPECT_EQ(path.rfind(resources, 0), 0u) << predicate << ": " << path;
+    EXPECT_TRUE(stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                info.st_size > 0)
+        << predicate << ": " << path;
+  }
+  const auto thumbnail = png_size(file(MODGUI "thumbnail"));
+  EXPECT_GT(thumbnail.first, 0u);
+  EXPECT_LE(thumbnail.first, 256u);
+  EXPECT_GT(thumbnail.second, 0u);
+  EXPECT_LE(thumbnail.second, 64u);
+  const auto screenshot = png_size(file(MODGUI "screenshot"));
+  EXPECT_GT(screenshot.first, 0u);
+  lilv_nodes_free(guis);
 }
 
 // rand() takes a process-wide lock that blocks under contention, so the

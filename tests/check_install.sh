@@ -14,7 +14,7 @@ lv2dir=$(sed -n 's/^LV2DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 expect_bundle() { # LV2_DIR
   installed=$(cd "$1/tovric.lv2" && ls | tr '\n' ' ')
-  [ "$installed" = "manifest.ttl tovric.so tovric.ttl " ] ||
+  [ "$installed" = "manifest.ttl modgui modgui.ttl tovric.so tovric.ttl " ] ||
     { echo "FAIL: installed in $1: $installed"; exit 1; }
   LV2_PATH=$1 lv2ls | grep -qx "$uri" ||
     { echo "FAIL: lilv does not find $uri in $1"; exit 1; }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 using namespace tovric_test;
 
@@ -313,6 +314,44 @@ TEST_F(PluginTest, ZeroSamplesTouchNothing) {
   d->run(h, 0);
   d->cleanup(h);
   EXPECT_EQ(rand_calls(), 0u);
+}
+
+// Some hosts run a plugin with a port left unconnected (ecasound does, for a
+// file with fewer channels than inputs). Such a block must neither crash
+// nor draw nor write; the next fully connected block works as usual.
+TEST_F(PluginTest, UnconnectedPortSkipsTheBlock) {
+  constexpr uint32_t n = 64;
+  const LV2_Feature* const no_features[] = {nullptr};
+  for (uint32_t missing = 0; missing < 4; ++missing) {
+    for (const bool never_connected : {true, false}) {
+      SCOPED_TRACE("port " + std::to_string(missing) +
+                   (never_connected ? ", never connected" : ", set to null"));
+      // The other ports sit on guard pages: any access to them would crash
+      // here, so the block provably touched nothing.
+      GuardPage pages[4];
+      LV2_Handle h = d->instantiate(d, 48000.0, bundle_dir, no_features);
+      ASSERT_NE(h, nullptr);
+      for (uint32_t port = 0; port < 4; ++port) {
+        ASSERT_TRUE(pages[port].ok());
+        if (port != missing) {
+          d->connect_port(h, port, pages[port].data());
+        } else if (!never_connected) {
+          d->connect_port(h, port, nullptr);
+        }
+      }
+      reset_rand_calls();
+      d->run(h, n);
+      EXPECT_EQ(rand_calls(), 0u);
+
+      // Connected at last, the instance runs as any other.
+      std::vector<float> in1(n, 1.0f), in2(n, 2.0f), p(n, 1.0f), out(n, 0.0f);
+      connect_all(d, h, in1.data(), in2.data(), p.data(), out.data());
+      d->run(h, n);
+      EXPECT_EQ(rand_calls(), n);
+      EXPECT_EQ(out, in1);
+      d->cleanup(h);
+    }
+  }
 }
 
 TEST_F(PluginTest, ReadsOnlyTheSelectedInput) {

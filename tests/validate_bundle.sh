@@ -1,6 +1,7 @@
 #!/bin/sh
 # Validates the bundle's Turtle against the LV2 and RDF schemas that lv2-dev
-# installs. Any error or warning fails.
+# installs, and the MOD terms described in schemas/. Any error or warning
+# fails.
 set -u
 bundle=$1
 schemas=${2:-/usr/lib/lv2}
@@ -11,7 +12,7 @@ for dir in "$schemas/schemas.lv2" "$schemas/core.lv2"; do
   fi
 done
 report=$(sord_validate "$schemas"/schemas.lv2/*.ttl "$schemas"/core.lv2/*.ttl \
-  "$bundle"/*.ttl 2>&1)
+  "$(dirname "$0")"/schemas/*.ttl "$bundle"/*.ttl 2>&1)
 status=$?
 echo "$report"
 if [ $status -ne 0 ] || echo "$report" | grep -qiE '^(error|warning)'; then
