@@ -22,7 +22,7 @@ configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $
 .PHONY: all build check demo bench install uninstall check-asan check-tsan \
 	arm64 check-arm64 armhf check-armhf riscv64 check-riscv64 i386 \
 	check-i386 $(addprefix tests-,$(CROSS)) check-builds dist release \
-	check-release check-ardour check-mod modgui-images format check-format clean
+	check-release check-ardour check-hosts check-mod modgui-images format check-format clean
 
 all: build
 
@@ -115,6 +115,12 @@ check-ardour: build
 	@$(DEPS) ardour
 	@tests/ardour/check_ardour.sh $(BUILD)
 
+# ecasound, FFmpeg and PipeWire's filter-chain (with and without
+# WirePlumber), each on a real file, each output judged sample by sample.
+check-hosts: build
+	@$(DEPS) hosts
+	@tests/hosts/check_hosts.sh $(BUILD)
+
 # tovric on MOD's pedalboard: mod-host and mod-ui from ../shared/third_party,
 # driven over HTTP and checked in headless Chromium.
 check-mod: build
@@ -127,7 +133,7 @@ modgui-images:
 	@scripts/modgui-images.sh tovric.lv2/modgui
 
 FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
-	tests/ardour/*.cpp bench/*.cpp bench/*.hpp
+	tests/ardour/*.cpp tests/hosts/*.cpp bench/*.cpp bench/*.hpp
 
 format:
 	@clang-format -i $(FORMATTED)

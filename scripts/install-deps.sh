@@ -2,7 +2,7 @@
 # Installs the Debian packages that the named jobs need, and only those that
 # are missing. Usage: install-deps.sh JOB...
 # (JOB: build test demo bench arm64 armhf riscv64 i386 builds release ardour
-# mod modgui format dist)
+# hosts mod modgui format dist)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
@@ -27,6 +27,8 @@ packages() {
     python3 python3-pil python3-serial python3-pycryptodome python3-aggdraw \
     python3-websocket chromium curl lilv-utils ;;
   modgui) echo chromium ;;
+  hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
+    lilv-utils ;;
   format) echo clang-format ;;
   dist) echo git ;;
   *) echo "install-deps.sh: unknown job '$1'" >&2; exit 2 ;;
@@ -55,6 +57,8 @@ provides() {
   qemu-user) echo "command qemu-aarch64 command qemu-arm command qemu-riscv64 command qemu-i386" ;;
   dpkg-dev) echo "command dpkg-buildflags" ;;
   jackd2) echo "command jackd" ;;
+  pipewire-bin) echo "command pw-cat command pw-link command pw-cli" ;;
+  dbus) echo "command dbus-daemon" ;;
   libjack-jackd2-dev) echo "pkgconfig jack" ;;
   libreadline-dev) echo "header readline/readline.h" ;;
   libfftw3-dev) echo "pkgconfig fftw3" ;;

@@ -1,0 +1,206 @@
+#!/bin/sh
+# tovric in the Linux hosts that load LV2 beyond lilv's own tools, each run
+# as its users run it, each output judged by judge_render (every sample one
+# of the two inputs at its index, the fixed rules, the share at 0.5):
+# - ecasound, file to file, and with a two-channel file that leaves the
+#   probability unconnected (it must not crash);
+# - FFmpeg's lv2 filter;
+# - PipeWire's filter-chain, with the sink file that docs/pipewire ships, on
+#   a private headless daemon with a dummy driver: once with WirePlumber (on
+#   a private D-Bus) linking the streams, once without a session manager,
+#   the ports configured and linked by hand.
+# Every server started here is ended here.
+# Usage: check_hosts.sh BUILD_DIR
+set -eu
+build=$(cd "${1:-build}" && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
+judge=$build/tests/judge_render
+uri=$(LV2_PATH=$build/lv2 lv2ls)
+work=$build/hosts
+rm -rf "$work"
+mkdir -p "$work"
+report=$work/report.txt
+: >"$report"
+failed=0
+lv2dir=$(pkg-config --variable=lv2dir lv2 2>/dev/null || echo /usr/lib/lv2)
+export LV2_PATH=$build/lv2:$lv2dir
+
+[ -x "$judge" ] || { echo "check_hosts.sh: no $judge (make build)" >&2; exit 2; }
+# One second of silence after the signal: streaming hosts keep the last
+# blocks of a stream in flight, and lose them when it ends.
+"$judge" make "$work/in.wav" 48000
+"$judge" make "$work/in-plain.wav" 48000 --no-specials
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/two.wav" synth 1 sine 440 sine 660 2>/dev/null
+
+verdict() { # HOST LOG STATUS
+  line=$(grep 'samples exact' "$2" 2>/dev/null || echo "no judgement")
+  if [ "$3" -eq 0 ]; then
+    printf '%-34s pass  %s\n' "$1" "$line" >>"$report"
+  else
+    printf '%-34s FAIL  %s (log: %s)\n' "$1" "$line" "$2" >>"$report"
+    failed=1
+  fi
+}
+judge_file() { # HOST OUT LOG [JUDGE OPTIONS]
+  host=$1 out=$2 log=$3
+  shift 3
+  status=0
+  in=$work/in.wav
+  case " $* " in *" --no-specials "*) in=$work/in-plain.wav ;; esac
+  "$judge" judge "$in" "$out" "$@" >>"$log" 2>&1 || status=$?
+  verdict "$host" "$log" $status
+}
+
+echo "== ecasound"
+# It writes in the input's format unless told: one channel of 32-bit float.
+# Its file output clamps to [-1, 1], so no special values here.
+log=$work/ecasound.log
+if timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/in-plain.wav" -o "$work/ecasound.wav" \
+    -elv2:"$uri" >"$log" 2>&1; then
+  judge_file "ecasound (3-channel file)" "$work/ecasound.wav" "$log" --no-specials
+else
+  verdict "ecasound (3-channel file)" "$log" 1
+fi
+# Two channels for three inputs: ecasound leaves the probability
+# unconnected, and tovric skips those blocks rather than crash it.
+log=$work/ecasound-two.log
+status=0
+timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/two.wav" -o "$work/ecasound-two.wav" \
+  -elv2:"$uri" >"$log" 2>&1 || status=$?
+frames=$(soxi -s "$work/ecasound-two.wav" 2>/dev/null || echo 0)
+echo "exit status $status, $frames frames" >>"$log"
+[ "$status" -eq 0 ] && [ "$frames" -eq 48000 ] || status=1
+printf '%-34s %s  exit status %s, %s of 48000 frames\n' "ecasound (2-channel file)" \
+  "$([ $status -eq 0 ] && echo pass || echo FAIL)" "$(sed -n 's/^exit status \([0-9]*\),.*/\1/p' "$log")" \
+  "$frames" >>"$report"
+[ $status -eq 0 ] || failed=1
+
+echo "== FFmpeg"
+log=$work/ffmpeg.log
+# The filter's option parser needs the URI's colons escaped twice.
+escaped=$(echo "$uri" | sed 's/:/\\\\\\:/g')
+if timeout 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
+    -af "lv2=p=$escaped" -c:a pcm_f32le "$work/ffmpeg.wav" >"$log" 2>&1; then
+  judge_file "FFmpeg lv2 filter" "$work/ffmpeg.wav" "$log"
+else
+  verdict "FFmpeg lv2 filter" "$log" 1
+fi
+
+echo "== PipeWire filter-chain"
+pids=""
+dbus_pid=""
+stop_servers() {
+  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+  for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  pids=""
+  [ -z "$dbus_pid" ] || kill "$dbus_pid" 2>/dev/null || true
+  dbus_pid=""
+}
+trap stop_servers EXIT INT TERM
+
+# A daemon of its own: its runtime folder, its configuration (the test
+# daemon's, plus the sink file that users install) and nothing else.
+start_pipewire() { # NAME
+  pw=$work/pipewire-$1
+  mkdir -p "$pw/run" "$pw/conf/pipewire-headless.conf.d" "$pw/state"
+  chmod 0700 "$pw/run"
+  cp "$source/tests/hosts/pipewire-headless.conf" "$pw/conf/"
+  cp "$source/docs/pipewire/tovric-filter-chain.conf" "$pw/conf/pipewire-headless.conf.d/"
+  export XDG_RUNTIME_DIR=$pw/run PIPEWIRE_RUNTIME_DIR=$pw/run
+  PIPEWIRE_CONFIG_DIR=$pw/conf pipewire -c pipewire-headless.conf >"$pw/pipewire.log" 2>&1 &
+  pids="$pids $!"
+  for _ in $(seq 50); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
+  pw-cli info 0 >/dev/null 2>&1 || { cat "$pw/pipewire.log"; return 1; }
+  # The filter-chain loads the plugin when the daemon starts.
+  for _ in $(seq 50); do node_exists tovric_input && break; sleep 0.1; done
+  node_exists tovric_input || { cat "$pw/pipewire.log"; return 1; }
+}
+node_exists() { pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1\""; }
+ports_of() { pw-link "$2" 2>/dev/null | grep "^$1:" || true; } # NODE -i|-o
+
+# Plays the signal into the Tovric sink and records what comes out.
+play_and_record() { # NAME RECORD_TARGET_ARGS...
+  name=$1
+  shift
+  rm -f "$pw/record.wav"
+  timeout 120 pw-cat -r "$@" --format f32 --rate 48000 --channels 1 \
+    -P '{ node.name = test_recorder }' "$pw/record.wav" >"$pw/record.log" 2>&1 &
+  recorder=$!
+  timeout 120 pw-cat -p --target tovric_input --format f32 --rate 48000 --channels 3 \
+    --channel-map AUX0,AUX1,AUX2 -P '{ node.name = test_player }' "$work/in.wav" \
+    >"$pw/play.log" 2>&1 &
+  player=$!
+}
+finish_recording() {
+  wait "$player" || { echo "pw-cat -p failed"; cat "$pw/play.log"; }
+  sleep 0.5
+  kill -INT "$recorder" 2>/dev/null || true
+  wait "$recorder" 2>/dev/null || true
+}
+
+# With WirePlumber, as desktops run it: it links the player to the sink,
+# the sink's output to the default sink, and the recorder to its monitor.
+log=$work/pipewire-wireplumber.log
+status=0
+{
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 \
+    3>"$work/dbus.address" 4>"$work/dbus.pid" &&
+  dbus_pid=$(cat "$work/dbus.pid") &&
+  export DBUS_SESSION_BUS_ADDRESS="$(cat "$work/dbus.address")" &&
+  start_pipewire wireplumber &&
+  { XDG_CONFIG_HOME=$pw/state XDG_STATE_HOME=$pw/state XDG_DATA_HOME=$pw/state \
+      wireplumber >"$pw/wireplumber.log" 2>&1 & pids="$pids $!"; } &&
+  for _ in $(seq 100); do pw-link -l 2>/dev/null | grep -q 'tovric_output:output_MONO' && break; sleep 0.1; done &&
+  play_and_record wireplumber --target test_output -P '{ stream.capture.sink = true }' &&
+  finish_recording
+} >"$log" 2>&1 || status=1
+if [ $status -eq 0 ]; then
+  judge_file "PipeWire filter-chain + WirePlumber" "$pw/record.wav" "$log" --find-start
+else
+  verdict "PipeWire filter-chain + WirePlumber" "$log" 1
+fi
+stop_servers
+unset DBUS_SESSION_BUS_ADDRESS
+
+# Without a session manager: what one would do, by hand. Each node gets
+# its ports (PortConfig), and pw-link joins them.
+port_config() { # NODE DIRECTION CHANNELS POSITIONS
+  pw-cli s "$1" PortConfig "{ \"direction\": \"$2\", \"mode\": \"dsp\", \"format\": {
+    \"mediaType\": \"audio\", \"mediaSubtype\": \"raw\", \"format\": \"F32P\",
+    \"rate\": 48000, \"channels\": $3, \"position\": [ $4 ] } }" >/dev/null
+}
+link_player() {
+  for channel in AUX0 AUX1 AUX2; do
+    pw-link "test_player:output_$channel" "tovric_input:playback_$channel" || return 1
+  done
+}
+log=$work/pipewire-alone.log
+status=0
+{
+  start_pipewire alone &&
+  play_and_record alone &&
+  for _ in $(seq 50); do node_exists test_player && node_exists test_recorder && break; sleep 0.1; done &&
+  port_config tovric_input Input 3 '"AUX0", "AUX1", "AUX2"' &&
+  port_config tovric_output Output 1 '"MONO"' &&
+  port_config test_recorder Input 1 '"MONO"' &&
+  port_config test_player Output 3 '"AUX0", "AUX1", "AUX2"' &&
+  for _ in $(seq 50); do [ -n "$(ports_of test_player -o)" ] && [ -n "$(ports_of test_recorder -i)" ] &&
+    [ -n "$(ports_of tovric_output -o)" ] && break; sleep 0.1; done &&
+  pw-link tovric_output:output_MONO test_recorder:input_MONO &&
+  link_player &&
+  finish_recording
+} >"$log" 2>&1 || status=1
+if [ $status -eq 0 ]; then
+  judge_file "PipeWire filter-chain, no manager" "$pw/record.wav" "$log" --find-start
+else
+  verdict "PipeWire filter-chain, no manager" "$log" 1
+fi
+stop_servers
+
+echo
+cat "$report"
+if [ $failed -ne 0 ]; then
+  echo "check-hosts: FAILED (logs in $work)"
+  exit 1
+fi
+echo "check-hosts: every host passed"
