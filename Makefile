@@ -1,5 +1,8 @@
-# Thin wrapper around CMake, CTest and the release scripts. Every target
-# installs the Debian packages it needs when they are missing.
+# Thin wrapper around CMake, CTest and the release scripts. The set-up
+# commands (make demo, make check) and the check targets install the Debian
+# packages they need when they are missing, and say which first; make,
+# make build and make install never do: a missing one stops them with its
+# name and the command that installs it.
 
 MAKEFLAGS += --no-print-directory
 BUILD ?= build
@@ -7,6 +10,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TOVRIC_WERROR ?= OFF
 CMAKE_FLAGS ?=
 DEPS = scripts/install-deps.sh
+NEED = scripts/install-deps.sh --check
 
 # Bundles go where LV2 hosts look: the user's ~/.lv2, or the system-wide
 # /usr/local/lib/lv2 when installing as root.
@@ -19,19 +23,26 @@ endif
 , := ,
 configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $(2) >/dev/null
 
-.PHONY: all build check demo bench install uninstall check-asan check-tsan \
+.PHONY: all build tests check demo bench install uninstall check-asan check-tsan \
 	arm64 check-arm64 armhf check-armhf riscv64 check-riscv64 i386 \
 	check-i386 $(addprefix tests-,$(CROSS)) check-builds dist release \
 	check-release check-ardour check-hosts check-mod modgui-images format check-format clean
 
 all: build
 
+# The plugin (and the tests, once make check has turned them on).
 build:
+	@$(NEED) build
+	@$(call configure,$(BUILD),)
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The plugin, the tests and the benchmarks.
+tests:
 	@$(DEPS) test bench
 	@$(call configure,$(BUILD),-DBUILD_TESTING=ON -DTOVRIC_BENCH=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 
-check: build
+check: tests
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo:
@@ -40,14 +51,17 @@ demo:
 	@cmake --build $(BUILD) -j $(JOBS) --target tovric
 	@scripts/demo.sh $(BUILD)
 
-bench: build
+bench: tests
 	@scripts/bench.sh $(BUILD)
 
+# LV2DIR is for this install only: afterwards the build folder is back to
+# the default, so that cmake --install --prefix works there as documented.
 install:
-	@$(DEPS)
-	@$(call configure,$(BUILD),-DBUILD_TESTING=OFF -DLV2DIR=$(LV2DIR))
+	@$(NEED) build
+	@$(call configure,$(BUILD),-DLV2DIR=$(LV2DIR))
 	@cmake --build $(BUILD) -j $(JOBS) --target tovric
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+	@cmake -U LV2DIR -S . -B $(BUILD) >/dev/null
 	@echo "Installed $(DESTDIR)$(LV2DIR)/tovric.lv2"
 
 uninstall:
@@ -90,7 +104,7 @@ $(addprefix check-,$(CROSS)): check-%: tests-%
 
 # The plugin built as packagers build it, on every processor, each library
 # run through the module tests of the build for its processor.
-check-builds: build $(addprefix tests-,$(CROSS))
+check-builds: tests $(addprefix tests-,$(CROSS))
 	@$(DEPS) builds
 	@scripts/build-matrix.sh $(BUILD)
 
@@ -107,23 +121,23 @@ release:
 # The release artefacts checked: contents, lintian, the packages installed
 # into a staging root and run by real hosts (arm ones under qemu), the
 # tarball built on its own, and bytes that repeat across two runs.
-check-release: build $(addprefix tests-,$(CROSS))
+check-release: tests $(addprefix tests-,$(CROSS))
 	@$(DEPS) release
 	@scripts/check-release.sh $(BUILD)
 
-check-ardour: build
+check-ardour: tests
 	@$(DEPS) ardour
 	@tests/ardour/check_ardour.sh $(BUILD)
 
 # ecasound, FFmpeg and PipeWire's filter-chain (with and without
 # WirePlumber), each on a real file, each output judged sample by sample.
-check-hosts: build
+check-hosts: tests
 	@$(DEPS) hosts
 	@tests/hosts/check_hosts.sh $(BUILD)
 
 # tovric on MOD's pedalboard: mod-host and mod-ui from ../shared/third_party,
 # driven over HTTP and checked in headless Chromium.
-check-mod: build
+check-mod: tests
 	@$(DEPS) mod
 	@tests/mod/check_mod.sh $(BUILD)
 
@@ -136,6 +150,7 @@ FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
 	tests/ardour/*.cpp tests/hosts/*.cpp bench/*.cpp bench/*.hpp
 
 format:
+	@$(DEPS) format
 	@clang-format -i $(FORMATTED)
 
 check-format:

@@ -1,12 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages that the named jobs need, and only those that
-# are missing. Usage: install-deps.sh JOB...
+# are missing, saying which before it does. With --check it installs
+# nothing: it names what is missing and how to install it, and fails.
+# Usage: install-deps.sh [--check] JOB...
 # (JOB: build test demo bench arm64 armhf riscv64 i386 builds release ardour
 # hosts mod modgui format dist)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
 set -eu
+check_only=0
+if [ "${1:-}" = --check ]; then
+  check_only=1
+  shift
+fi
 
 packages() {
   case $1 in
@@ -113,6 +120,18 @@ for pkg in $wanted; do
   esac
 done
 [ -z "$missing" ] && exit 0
+
+if [ $check_only -eq 1 ]; then
+  echo "Missing Debian packages:$missing" >&2
+  echo "Install them with:" >&2
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "  apt-get install$missing" >&2
+  else
+    echo "  sudo apt-get install$missing" >&2
+  fi
+  echo "(make check and make demo install what they need by themselves.)" >&2
+  exit 1
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=""

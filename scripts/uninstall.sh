@@ -1,15 +1,17 @@
 #!/bin/sh
-# Removes what `make install` put in place: the files CMake listed in its
-# install manifest (which leaves DESTDIR out), then the bundle directory
-# once it is empty. Usage: uninstall.sh BUILD_DIR DESTDIR LV2DIR
+# Removes what `make install` put in place: the bundle's files, as the build
+# folder's bundle lists them (cmake's own install manifest is overwritten by
+# any later `cmake --install`), then the folders that held them once empty,
+# the folder of bundles included. Files that tovric did not install stay.
+# Usage: uninstall.sh BUILD_DIR DESTDIR LV2DIR
 set -eu
 build=$1
 destdir=$2
 bundle=$destdir$3/tovric.lv2
-manifest=$build/install_manifest.txt
+built=$build/lv2/tovric.lv2
 
-if [ -f "$manifest" ]; then
-  files=$(sed "s|^|$destdir|" "$manifest")
+if [ -d "$built" ]; then
+  files=$(cd "$built" && find . -type f | sed "s|^\\.|$bundle|" | sort)
 else
   files="$bundle/tovric.so $bundle/manifest.ttl $bundle/tovric.ttl $bundle/modgui.ttl"
   for f in icon-tovric.html stylesheet-tovric.css screenshot-tovric.png thumbnail-tovric.png; do
@@ -28,5 +30,7 @@ for dir in $(for f in $files; do dirname "$f"; done | sort -u -r); do
     echo "Removed $dir/"
   fi
 done
+if [ $removed -eq 1 ] && rmdir "$destdir$3" 2>/dev/null; then
+  echo "Removed $destdir$3/ (empty)"
+fi
 [ $removed -eq 1 ] || echo "Nothing to remove: no installed bundle at $bundle"
-rm -f "$manifest"
