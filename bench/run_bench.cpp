@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace tovric_bench;
 
@@ -100,6 +101,10 @@ double threads_rate(int threads) {
 // Console output as usual, then a table of each case against the floor.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+  // Colours only on a terminal: a log or a pipe gets plain text.
+  SummaryReporter()
+      : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) {

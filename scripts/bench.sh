@@ -1,10 +1,43 @@
 #!/bin/sh
-# Times run() against the rand() floor (Google Benchmark), then counts
-# instructions per sample under callgrind.
+# Counts instructions and mispredicted branches per sample under callgrind
+# (exact, the same on every run), then times run() against the rand() floor
+# (Google Benchmark) in several fresh processes and reports, for each case,
+# the median ratio to the floor and its spread across the processes.
+# Usage: bench.sh BUILD_DIR   (BENCH_PROCESSES, default 5)
 set -eu
 build=${1:-build}
-echo "== Timing (ns per sample, ratio to the floor) =="
-"$build/bench/run_bench" --benchmark_color=false
-echo
-echo "== Instructions per sample (callgrind, 64 blocks of 4096) =="
+processes=${BENCH_PROCESSES:-5}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+echo "== Instructions and mispredicted branches per sample (callgrind, 64 blocks of 4096) =="
 "$(dirname "$0")/instructions.sh" "$build"
+
+echo
+echo "== Time: ratio of run() to the rand() floor, $processes processes =="
+for i in $(seq "$processes"); do
+  "$build/bench/run_bench" --benchmark_color=false >"$tmp/run-$i.txt" 2>&1
+  echo "process $i: done"
+done
+# Each process prints a table: case, then ns and ratio for blocks of 16,
+# 256 and 4096. Gather every ratio per case and block.
+for i in $(seq "$processes"); do
+  awk '/^case / { table = 1; next } table && NF == 7 { print $1, $3, $5, $7 } table && NF != 7 { table = 0 }' \
+    "$tmp/run-$i.txt"
+done >"$tmp/ratios.txt"
+printf '%-8s %24s %24s %24s\n' case "16: median [min-max]" "256: median [min-max]" "4096: median [min-max]"
+for c in floor half random ones zeros aliased; do
+  line=$(printf '%-8s' "$c")
+  for column in 2 3 4; do
+    cell=$(awk -v c="$c" -v k="$column" '$1 == c { print $k }' "$tmp/ratios.txt" | sort -n |
+      awk '{ v[NR] = $1 } END { if (NR == 0) { print "-"; exit }
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.3f [%.3f-%.3f]", m, v[1], v[NR] }')
+    line="$line $(printf '%24s' "$cell")"
+  done
+  echo "$line"
+done
+
+echo
+echo "== Threads, each running its own instance (first process) =="
+sed -n '/^threads,/,$p' "$tmp/run-1.txt"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Renders a demonstration through a real LV2 host: input 1 is a 1320 Hz
 # sine, input 2 a 220 Hz square, and the probability of hearing input 1
-# ramps from 0 to 1 over six seconds. Writes the output WAV and its
-# spectrogram under BUILD/demo/.
+# ramps from 0 to 1 over six seconds. Writes the output WAV and a figure
+# of it (the share of input 1 against the probability, and a zoom on a few
+# dozen samples) under BUILD/demo/.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 rate=48000
@@ -24,10 +25,16 @@ sox -M "$out/in1.wav" "$out/in2.wav" "$out/probability.wav" "$out/input.wav"
 
 LV2_PATH=$lv2_path lv2apply -i "$out/input.wav" -o "$out/tovric-demo.wav" "$uri"
 
-sox "$out/tovric-demo.wav" -n spectrogram -x 960 -y 400 -z 90 \
-  -t "tovric: 1320 Hz sine (input 1) or 220 Hz square (input 2), probability 0 to 1" \
-  -c "lv2apply, 48 kHz, one draw per sample" -o "$out/tovric-demo.png"
+# Raw floats for the figure. lv2apply's WAV header has no extended format
+# part; sox says so at every read, harmlessly: -V1 keeps it quiet.
+sox -V1 "$out/input.wav" -t f32 "$out/input.f32"
+sox -V1 "$out/tovric-demo.wav" -t f32 "$out/output.f32"
+# Debian's python3, the one that has Debian's matplotlib.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" "$(dirname "$0")/demo_figure.py" "$out/input.f32" "$out/output.f32" $rate \
+  "$out/tovric-demo.png"
 
-rm -f "$out/probability.dat"
+rm -f "$out/probability.dat" "$out/input.f32" "$out/output.f32"
 echo "Output audio:  $out/tovric-demo.wav"
-echo "Spectrogram:   $out/tovric-demo.png"
+echo "Figure:        $out/tovric-demo.png"

@@ -20,7 +20,7 @@ packages() {
   build) echo cmake make g++ pkg-config lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
     lv2file lv2proc valgrind ;;
-  demo) echo lilv-utils sox ;;
+  demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   arm64) echo g++-aarch64-linux-gnu qemu-user libgtest-dev ;;
   armhf) echo g++-arm-linux-gnueabihf qemu-user libgtest-dev ;;
@@ -70,6 +70,8 @@ provides() {
   libreadline-dev) echo "header readline/readline.h" ;;
   libfftw3-dev) echo "pkgconfig fftw3" ;;
   python3-pil) echo "python PIL" ;;
+  python3-matplotlib) echo "python matplotlib" ;;
+  python3-numpy) echo "python numpy" ;;
   python3-serial) echo "python serial" ;;
   python3-pycryptodome) echo "python Cryptodome" ;;
   python3-aggdraw) echo "python aggdraw" ;;

@@ -67,7 +67,9 @@ free_port() {
 }
 host_port=$(free_port)
 web_port=$(free_port)
-export JACK_DEFAULT_SERVER=tovric-check-mod-$$
+# A fixed name: JACK keeps a slot per server name, and a run that was
+# killed leaves its slot behind.
+export JACK_DEFAULT_SERVER=tovric-check-mod
 export JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH=$run/lv2
 export PATH=/usr/bin:$PATH
