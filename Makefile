@@ -47,7 +47,7 @@ check: tests
 
 demo:
 	@$(DEPS) demo
-	@$(call configure,$(BUILD),-DBUILD_TESTING=OFF)
+	@$(call configure,$(BUILD),)
 	@cmake --build $(BUILD) -j $(JOBS) --target tovric
 	@scripts/demo.sh $(BUILD)
 
