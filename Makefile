@@ -23,6 +23,25 @@ endif
 , := ,
 configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $(2) >/dev/null
 
+# Under dpkg-buildpackage, a debian/rules of a plain `dh $@` drives this
+# Makefile (debhelper prefers a Makefile to CMakeLists.txt). Each step is
+# then handed to debhelper's own CMake build system: the plugin alone, with
+# Debian's flags, installed into /usr/lib/lv2; the tests stay off, as their
+# hosts are no build dependency.
+ifdef DEB_RULES_REQUIRES_ROOT
+DH_CMAKE = --buildsystem=cmake
+.PHONY: all check install clean
+all:
+	dh_auto_configure $(DH_CMAKE) -- -DBUILD_TESTING=OFF
+	dh_auto_build $(DH_CMAKE)
+check:
+	@echo "tovric: the test suite is not run in a package build (make check, outside one)"
+install:
+	dh_auto_install $(DH_CMAKE) --destdir=$(DESTDIR)
+clean:
+	dh_auto_clean $(DH_CMAKE)
+else
+
 .PHONY: all build tests check demo bench install uninstall check-asan check-tsan \
 	arm64 check-arm64 armhf check-armhf riscv64 check-riscv64 i386 \
 	check-i386 $(addprefix tests-,$(CROSS)) check-builds dist release \
@@ -159,3 +178,5 @@ check-format:
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(addprefix $(BUILD)-,$(CROSS))
+
+endif

@@ -22,6 +22,26 @@ rm -rf "$work"
 mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Nothing but overridden tags, at every level down to pedantic. Root runs
+# lintian here, as CI does; it only warns about that.
+lintian_clean() { # DEB
+  report=$(lintian --pedantic -I -E --show-overrides "$1" 2>&1 | grep -v 'running with root privileges' || true)
+  echo "$report" | sed 's/^/  /'
+  ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
+}
+
+echo "== A tree with uncommitted changes is refused"
+clone=$work/dirty-clone
+git clone -q "$source" "$clone"
+echo "not committed" >"$clone/scratch.txt"
+if sh "$clone/scripts/release.sh" dist "$work/dirty-out" >"$work/dirty.log" 2>&1; then
+  fail "release.sh made a release from a tree with changes"
+fi
+grep -q 'not committed' "$work/dirty.log" || fail "release.sh gave no reason: $(cat "$work/dirty.log")"
+[ ! -e "$work/dirty-out/tovric-$version.tar.gz" ] || fail "a tarball was written all the same"
+echo "refused: $(head -n 1 "$work/dirty.log")"
+rm -rf "$clone"
+
 echo "== Two release runs"
 sh "$source/scripts/release.sh" all "$work/a" >/dev/null
 sh "$source/scripts/release.sh" all "$work/b" >/dev/null
@@ -76,10 +96,7 @@ $contents"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$debarch" ] || fail "$deb: wrong Architecture"
   [ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "$deb: wrong Section"
   echo "$debarch: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), Depends: $(dpkg-deb -f "$deb" Depends)"
-  # Root runs lintian here, as CI does; it only warns about that.
-  lintian --pedantic -I -E --fail-on error,warning "$deb" 2>&1 |
-    grep -v 'running with root privileges' || true
-  lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian: $deb"
+  lintian_clean "$deb"
   root=$work/root-$debarch
   dpkg-deb -x "$deb" "$root"
 done
@@ -106,8 +123,36 @@ for debarch in arm64 armhf riscv64 i386; do
   echo "$debarch: $(tail -n 3 "$work/$debarch.log" | grep 'tests passed')"
 done
 
-echo "== The source tarball on its own"
+echo "== The Debian source in the tarball"
+# debian/changelog names this version; dpkg-buildpackage builds the package
+# from the unpacked tarball with the shipped debian/, and again with a
+# packager's plain `dh $@`: each holds what the release's package holds,
+# gets its dependency from dpkg-shlibdeps and a -dbgsym package, and is
+# lintian-clean.
 tar -xzf "$out/tovric-$version.tar.gz" -C "$work"
+[ "$(dpkg-parsechangelog -l "$work/tovric-$version/debian/changelog" -S Version)" = "$version-1" ] ||
+  fail "debian/changelog is not at $version-1"
+release_files=$(dpkg-deb -c "$out/tovric-lv2_$version-1_amd64.deb" | awk '{ print $6 }')
+for rules in shipped plain; do
+  dsc=$work/dpkg-$rules
+  mkdir -p "$dsc"
+  cp -R "$work/tovric-$version" "$dsc/"
+  [ $rules = plain ] && printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$dsc/tovric-$version/debian/rules"
+  (cd "$dsc/tovric-$version" && dpkg-buildpackage -b -us -uc >"$dsc/build.log" 2>&1) ||
+    { tail -30 "$dsc/build.log"; fail "dpkg-buildpackage, $rules debian/rules"; }
+  deb=$dsc/tovric-lv2_$version-1_amd64.deb
+  [ -f "$dsc/tovric-lv2-dbgsym_$version-1_amd64.deb" ] || fail "no -dbgsym package ($rules rules)"
+  files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+  # A plain dh installs no upstream changelog: NEWS is not a name it knows.
+  want=$release_files
+  [ $rules = plain ] && want=$(echo "$release_files" | grep -v '/changelog\.gz$')
+  [ "$files" = "$want" ] || fail "dpkg-buildpackage ($rules rules) made:
+$files"
+  echo "$rules debian/rules: $(basename "$deb"), Depends: $(dpkg-deb -f "$deb" Depends), and $(cd "$dsc" && ls ./*dbgsym*.deb | sed 's|^\./||')"
+  lintian_clean "$deb"
+done
+
+echo "== The source tarball on its own"
 tree=$work/tovric-$version
 [ ! -e "$tree/.git" ] || fail "the tarball holds .git"
 cmake -S "$tree" -B "$tree/build" -DBUILD_TESTING=ON >/dev/null

@@ -27,7 +27,7 @@ packages() {
   riscv64) echo g++-riscv64-linux-gnu qemu-user libgtest-dev ;;
   i386) echo g++-i686-linux-gnu qemu-user libgtest-dev ;;
   builds) echo clang lld dpkg-dev valgrind ;;
-  release) echo git dpkg-dev lintian g++-aarch64-linux-gnu \
+  release) echo git dpkg-dev debhelper lintian g++-aarch64-linux-gnu \
     g++-arm-linux-gnueabihf g++-riscv64-linux-gnu g++-i686-linux-gnu ;;
   ardour) echo ardour lilv-utils ;;
   mod) echo jackd2 libjack-jackd2-dev liblilv-dev libreadline-dev libfftw3-dev \
@@ -63,6 +63,7 @@ provides() {
   g++-i686-linux-gnu) echo "command i686-linux-gnu-g++" ;;
   qemu-user) echo "command qemu-aarch64 command qemu-arm command qemu-riscv64 command qemu-i386" ;;
   dpkg-dev) echo "command dpkg-buildflags" ;;
+  debhelper) echo "command dh" ;;
   jackd2) echo "command jackd" ;;
   pipewire-bin) echo "command pw-cat command pw-link command pw-cli" ;;
   dbus) echo "command dbus-daemon" ;;

@@ -6,6 +6,8 @@
 #              tovric-VERSION-linux-ARCH.tar.gz holding tovric.lv2/ alone and
 #              a Debian package tovric-lv2_VERSION-1_DEBARCH.deb, and
 #              OUT/SHA256SUMS over all of them.
+# Every binary is built from the unpacked tarball, so that the tarball and
+# the binaries are one source; a tree with uncommitted changes is refused.
 # Times come from SOURCE_DATE_EPOCH, or else from the last commit.
 set -eu
 what=${1:?usage: release.sh dist|all OUT}
@@ -23,8 +25,12 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 dist() {
-  if [ -n "$(git -C "$source" status --porcelain --untracked-files=no)" ]; then
-    echo "release.sh: uncommitted changes are not in the tarball" >&2
+  changes=$(git -C "$source" status --porcelain)
+  if [ -n "$changes" ]; then
+    echo "release.sh: the tree has changes that are not committed, so a release" >&2
+    echo "would not match its own tarball. Commit or stash them first:" >&2
+    echo "$changes" | sed 's/^/  /' >&2
+    exit 1
   fi
   git -C "$source" archive --format=tar --prefix="tovric-$version/" HEAD |
     gzip -n -9 >"$out/tovric-$version.tar.gz"
@@ -68,14 +74,15 @@ libc_depends() { # LIBRARY
 bundle() { # ARCH DEBARCH TOOLCHAIN
   arch=$1 debarch=$2
   build=$out/build-$arch
+  rm -rf "$build"
   # Debian's own flags for that architecture, hardening included.
   flags() { DEB_HOST_ARCH=$debarch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
     dpkg-buildflags --get "$1" 2>/dev/null; }
   toolchain=""
-  [ -n "$3" ] && toolchain="-DCMAKE_TOOLCHAIN_FILE=$source/$3"
+  [ -n "$3" ] && toolchain="-DCMAKE_TOOLCHAIN_FILE=$tree/$3"
   # shellcheck disable=SC2086
   CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) \
-    cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+    cmake -S "$tree" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     $toolchain >/dev/null
   cmake --build "$build" --target tovric >/dev/null
   strip=${3:+$(basename "$3" .cmake)-}strip
@@ -110,18 +117,18 @@ deb() { # BUNDLE DEBARCH
     echo "Source: $homepage"
     echo
     echo "Files: *"
-    echo "Copyright: $(sed -n 's/^Copyright //p' "$source/LICENSE")"
+    echo "Copyright: $(sed -n 's/^Copyright //p' "$tree/LICENSE")"
     echo "License: ISC"
-    sed -n '3,$p' "$source/LICENSE" | sed 's/^$/./; s/^/ /'
+    sed -n '3,$p' "$tree/LICENSE" | sed 's/^$/./; s/^/ /'
   } >"$doc/copyright"
   printf '%s (%s-%s) unstable; urgency=medium\n\n  * Release %s: see changelog.gz for what is new.\n\n -- %s  %s\n' \
     "$package" "$version" "$revision" "$version" "$maintainer" "$date" |
     gzip -n -9 >"$doc/changelog.Debian.gz"
-  gzip -n -9 <"$source/NEWS" >"$doc/changelog.gz"
-  # Made by upstream, not uploaded to Debian: there is no ITP bug to close.
+  gzip -n -9 <"$tree/NEWS" >"$doc/changelog.gz"
+  # The same overrides as debian/'s, each with its reason.
   mkdir -p "$root/usr/share/lintian/overrides"
-  printf '%s\n' "# Built by upstream outside Debian's archive: no ITP bug to close." \
-    "$package: initial-upload-closes-no-bugs" >"$root/usr/share/lintian/overrides/$package"
+  sed '/^#/! s/^/'"$package"': /' "$tree/debian/$package.lintian-overrides" \
+    >"$root/usr/share/lintian/overrides/$package"
   size=$(du -k -s --apparent-size "$root/usr" | cut -f1)
   cat >"$root/DEBIAN/control" <<CONTROL
 Package: $package
@@ -155,6 +162,11 @@ CONTROL
 
 dist
 if [ "$what" = all ]; then
+  # The source the binaries are built from: the tarball, unpacked.
+  rm -rf "$out/source"
+  mkdir -p "$out/source"
+  tar -xzf "$out/tovric-$version.tar.gz" -C "$out/source"
+  tree=$out/source/tovric-$version
   bundle x86_64 amd64 ""
   bundle aarch64 arm64 cmake/aarch64-linux-gnu.cmake
   bundle armhf armhf cmake/arm-linux-gnueabihf.cmake
