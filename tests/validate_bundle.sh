@@ -1,10 +1,10 @@
 #!/bin/sh
 # Validates the bundle's Turtle against the LV2 and RDF schemas that lv2-dev
 # installs, and the MOD terms described in schemas/. Any error or warning
-# fails.
+# fails. Usage: validate_bundle.sh BUNDLE LV2_DIR (the folder of core.lv2)
 set -u
 bundle=$1
-schemas=${2:-/usr/lib/lv2}
+schemas=${2:?usage: validate_bundle.sh BUNDLE LV2_DIR}
 for dir in "$schemas/schemas.lv2" "$schemas/core.lv2"; do
   if [ ! -d "$dir" ]; then
     echo "FAIL: schema directory $dir is missing (Debian package lv2-dev)"

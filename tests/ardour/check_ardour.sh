@@ -21,7 +21,8 @@ cp "$here/float-wav.preset" "$config/export/"
 # The build's bundle and the LV2 core data (which names the plugin's class),
 # but no other plugin: an installed copy of tovric would be a duplicate.
 mkdir -p "$work/lv2-core"
-ln -s /usr/lib/lv2/core.lv2 "$work/lv2-core/core.lv2"
+ln -s "$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")/core.lv2" \
+  "$work/lv2-core/core.lv2"
 export LV2_PATH=$build/lv2:$work/lv2-core
 export TOVRIC_URI
 TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
