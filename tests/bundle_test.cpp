@@ -29,8 +29,8 @@ protected:
     world = lilv_world_new();
     // The core vocabulary defines the plugin classes; hosts find it in
     // their system path, which here would bring in every installed plugin.
-    LilvNode* core = lilv_new_file_uri(world, nullptr,
-                                       TOVRIC_SYSTEM_LV2_DIR "/core.lv2/");
+    LilvNode* core =
+        lilv_new_file_uri(world, nullptr, TOVRIC_SYSTEM_LV2_DIR "/core.lv2/");
     lilv_world_load_bundle(world, core);
     lilv_node_free(core);
     lilv_world_load_all(world);
