@@ -50,7 +50,7 @@ provides() {
     lld | \
     lv2file | lv2proc) echo "command $1" ;;
   g++) echo "command g++" ;;
-  lv2-dev) echo "header lv2/core/lv2.h" ;;
+  lv2-dev) echo "pkgconfig lv2" ;;
   libgtest-dev) echo "header gtest/gtest.h" ;;
   liblilv-dev) echo "pkgconfig lilv-0" ;;
   lilv-utils) echo "command lv2ls command lv2apply" ;;

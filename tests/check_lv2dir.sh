@@ -8,6 +8,7 @@ set -eu
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+includedir=$(pkg-config --variable=includedir lv2 2>/dev/null || echo /usr/include)
 
 check() { # NAME LV2DIR_LINE EXPECTED
   mkdir -p "$work/$1/pc"
@@ -15,7 +16,8 @@ check() { # NAME LV2DIR_LINE EXPECTED
     echo "libdir=\${prefix}/lib64"
     [ -n "$2" ] && echo "$2"
     echo "Name: LV2"; echo "Description: stand-in"; echo "Version: 1.18.10"
-    echo "Cflags: -I/usr/include"
+    # The headers stay where this system's lv2 module has them.
+    echo "Cflags: -I$includedir"
   } >"$work/$1/pc/lv2.pc"
   PKG_CONFIG_LIBDIR=$work/$1/pc PKG_CONFIG_PATH= \
     cmake -S "$source" -B "$work/$1/build" -DBUILD_TESTING=OFF >/dev/null
