@@ -42,7 +42,7 @@ clean:
 	dh_auto_clean $(DH_CMAKE)
 else
 
-.PHONY: all build tests check demo bench install uninstall check-asan check-tsan \
+.PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
 	arm64 check-arm64 armhf check-armhf riscv64 check-riscv64 i386 \
 	check-i386 $(addprefix tests-,$(CROSS)) check-builds dist release \
 	check-release check-ardour check-hosts check-mod modgui-images format check-format clean
@@ -71,7 +71,13 @@ demo:
 	@scripts/demo.sh $(BUILD)
 
 bench: tests
+	@$(DEPS) bench-instances
 	@scripts/bench.sh $(BUILD)
+
+# Many instances in headless Ardour, against a trivial plugin and none.
+bench-ardour: tests
+	@$(DEPS) ardour bench-instances
+	@scripts/bench-ardour.sh $(BUILD)
 
 # LV2DIR is for this install only: afterwards the build folder is back to
 # the default, so that cmake --install --prefix works there as documented.

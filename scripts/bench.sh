@@ -2,7 +2,8 @@
 # Counts instructions and mispredicted branches per sample under callgrind
 # (exact, the same on every run), then times run() against the rand() floor
 # (Google Benchmark) in several fresh processes and reports, for each case,
-# the median ratio to the floor and its spread across the processes.
+# the median ratio to the floor and its spread across the processes; last,
+# many instances on one thread and on all, against a trivial plugin.
 # Usage: bench.sh BUILD_DIR   (BENCH_PROCESSES, default 5)
 set -eu
 build=${1:-build}
@@ -41,3 +42,10 @@ done
 echo
 echo "== Threads, each running its own instance (first process) =="
 sed -n '/^threads,/,$p' "$tmp/run-1.txt"
+
+echo
+echo "== Instances on threads, as a host's process cycle runs them =="
+lv2dir=$(pkg-config --variable=lv2dir lv2 2>/dev/null || echo /usr/lib/lv2)
+amp=$lv2dir/eg-amp.lv2/amp.so
+[ -f "$amp" ] || { echo "(no eg-amp: Debian package lv2-examples)"; amp=""; }
+"$build/bench/instances" $amp

@@ -34,6 +34,7 @@ packages() {
     python3 python3-pil python3-serial python3-pycryptodome python3-aggdraw \
     python3-websocket chromium curl lilv-utils ;;
   modgui) echo chromium ;;
+  bench-instances) echo lv2-examples ;;
   hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
     lilv-utils ;;
   format) echo clang-format ;;
@@ -65,6 +66,7 @@ provides() {
   dpkg-dev) echo "command dpkg-buildflags" ;;
   debhelper) echo "command dh" ;;
   jackd2) echo "command jackd" ;;
+  lv2-examples) echo "pkgconfig lv2" ;;
   pipewire-bin) echo "command pw-cat command pw-link command pw-cli" ;;
   dbus) echo "command dbus-daemon" ;;
   libjack-jackd2-dev) echo "pkgconfig jack" ;;

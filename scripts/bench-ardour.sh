@@ -1,0 +1,99 @@
+#!/bin/sh
+# What many instances cost in a real host: headless Ardour (ardour7-lua, the
+# Dummy backend at 48 kHz with blocks of 1024), a session of N mono tracks,
+# each with one tovric fed through its sidechain by two shared tracks, or
+# with one eg-amp (a trivial LV2 plugin), or with no plugin; the time of a
+# 10 s export in freewheel, the first of a fresh process, for N = 1, 8, 32
+# and 64, on one DSP thread and on Ardour's default (all cores but one).
+# Each cell is the median of REPEATS fresh processes, with its range. Then
+# once, 64 instances on all threads, each track's output is checked sample
+# by sample in the session itself. Writes BUILD_DIR/bench-ardour/report.txt.
+# Usage: bench-ardour.sh BUILD_DIR   (REPEATS, default 3)
+set -eu
+build=$(cd "${1:-build}" && pwd)
+source=$(cd "$(dirname "$0")/.." && pwd)
+repeats=${REPEATS:-3}
+work=$build/bench-ardour
+rm -rf "$work"
+mkdir -p "$work"
+command -v ardour7-lua >/dev/null || { echo "bench-ardour.sh: ardour7-lua is missing (Debian package ardour)" >&2; exit 1; }
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+config=$XDG_CONFIG_HOME/ardour7
+mkdir -p "$config/scripts" "$config/export" "$work/lv2"
+cp "$source/tests/ardour/tovric_test_signal.lua" "$source/bench/ardour/tovric_check.lua" "$config/scripts/"
+cp "$source/tests/ardour/float-wav.preset" "$config/export/"
+# The build's tovric, eg-amp and the LV2 core data, and nothing else.
+lv2dir=$(pkg-config --variable=lv2dir lv2 2>/dev/null || echo /usr/lib/lv2)
+ln -s "$build/lv2/tovric.lv2" "$work/lv2/tovric.lv2"
+ln -s "$lv2dir/core.lv2" "$work/lv2/core.lv2"
+[ -d "$lv2dir/eg-amp.lv2" ] || { echo "bench-ardour.sh: no eg-amp.lv2 in $lv2dir (Debian package lv2-examples)" >&2; exit 1; }
+ln -s "$lv2dir/eg-amp.lv2" "$work/lv2/eg-amp.lv2"
+export LV2_PATH=$work/lv2
+export TOVRIC_URI
+TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
+export AMP_URI=http://lv2plug.in/plugins/eg-amp
+export RENDER_DIR=$work/render EXPORT_SECONDS=10
+
+# One fresh Ardour: prints the export's milliseconds.
+measure() { # PLUGIN INSTANCES THREADS
+  rm -rf "$work/session" "$RENDER_DIR"
+  mkdir -p "$RENDER_DIR"
+  log=$work/last.log
+  SESSION_DIR=$work/session PLUGIN=$1 INSTANCES=$2 THREADS=$3 \
+    timeout 600 ardour7-lua "$source/bench/ardour/instances.lua" </dev/null >"$log" 2>&1 || true
+  ms=$(sed -n 's/^tovric-bench: export_ms=//p' "$log")
+  [ -n "$ms" ] || { echo "bench-ardour.sh: no timing for $1 $2 $3; Ardour's log:" >&2; cat "$log" >&2; exit 1; }
+  echo "$ms"
+}
+# Median and range of REPEATS measurements.
+cell() { # PLUGIN INSTANCES THREADS
+  for r in $(seq "$repeats"); do measure "$@"; done | sort -n |
+    awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "%.0f %.0f %.0f\n", m, v[1], v[NR] }'
+}
+
+report=$work/report.txt
+{
+  echo "10 s export in freewheel, 48 kHz, blocks of 1024: ms, median [min-max] of $repeats fresh processes"
+  printf '%9s %8s %20s %20s %20s %13s %13s\n' instances threads tovric eg-amp "no plugin" \
+    "tovric/amp" "tovric/none"
+} >"$report"
+cat "$report"
+for threads in 1 all; do
+  for n in 1 8 32 64; do
+    set -- $(cell tovric "$n" "$threads")
+    t=$1 t_range="[$2-$3]"
+    set -- $(cell amp "$n" "$threads")
+    a=$1 a_range="[$2-$3]"
+    set -- $(cell none "$n" "$threads")
+    z=$1 z_range="[$2-$3]"
+    line=$(printf '%9s %8s %20s %20s %20s %13s %13s' "$n" "$threads" "$t $t_range" "$a $a_range" \
+      "$z $z_range" "$(echo "$t $a" | awk '{ printf "%.2f", $1 / $2 }')" \
+      "$(echo "$t $z" | awk '{ printf "%.2f", $1 / $2 }')")
+    echo "$line" | tee -a "$report"
+  done
+done
+
+echo "== 64 instances on all threads, each output checked sample by sample" | tee -a "$report"
+rm -rf "$work/session" "$RENDER_DIR"
+mkdir -p "$RENDER_DIR"
+SESSION_DIR=$work/session PLUGIN=tovric INSTANCES=64 THREADS=all CHECK=1 \
+  timeout 1800 ardour7-lua "$source/bench/ardour/instances.lua" </dev/null >"$work/check.log" 2>&1 || true
+grep '^tovric-bench: check ' "$work/check.log" >"$work/check.txt" || true
+# Each track: every sample one of its two inputs, none against the rule,
+# and Input 1 within six standard deviations of half at probability 0.5.
+if awk '{ for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+          bound = 6 * sqrt(v["half"] / 4)
+          ok = v["checked"] > 0 && v["neither"] == 0 && v["wrong"] == 0 &&
+               (v["first_half"] - v["half"] / 2) ^ 2 <= bound ^ 2
+          tracks++; if (ok) good++
+          if (v["half"] > 0) { share = v["first_half"] / v["half"]
+            if (min == "" || share < min) min = share; if (share > max) max = share } }
+        END { printf "%d of %d tracks exact; share of Input 1 at 0.5 from %.4f to %.4f\n", good, tracks, min, max
+              exit (tracks == 64 && good == tracks) ? 0 : 1 }' "$work/check.txt" | tee -a "$report"; then
+  echo "every instance correct at scale" | tee -a "$report"
+else
+  echo "FAIL: see $work/check.log" | tee -a "$report"
+  exit 1
+fi
