@@ -24,7 +24,8 @@ mkdir -p "$config/scripts" "$config/export" "$work/lv2"
 cp "$source/tests/ardour/tovric_test_signal.lua" "$source/bench/ardour/tovric_check.lua" "$config/scripts/"
 cp "$source/tests/ardour/float-wav.preset" "$config/export/"
 # The build's tovric, eg-amp and the LV2 core data, and nothing else.
-lv2dir=$(pkg-config --variable=lv2dir lv2 2>/dev/null || echo /usr/lib/lv2)
+# The folder of LV2's core bundle, as the build found it.
+lv2dir=$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")
 ln -s "$build/lv2/tovric.lv2" "$work/lv2/tovric.lv2"
 ln -s "$lv2dir/core.lv2" "$work/lv2/core.lv2"
 [ -d "$lv2dir/eg-amp.lv2" ] || { echo "bench-ardour.sh: no eg-amp.lv2 in $lv2dir (Debian package lv2-examples)" >&2; exit 1; }

@@ -102,7 +102,7 @@ module_tests() { # ARCH MODULE LOG TEST...
 tests="plugin_test stress_test alloc_test fpenv_test realtime_test"
 failed=0
 report=$work/report.txt
-printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' configuration tests "FP env" branches \
+printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' configuration tests "FP env" "loop br." \
   "instr. over" "mispred. over" bounds >"$report"
 
 while IFS='|' read -r name arch cxx type cxxflags ldflags extra bounded; do
@@ -151,7 +151,7 @@ EOF_ROWS
 # The sweep: one build folder per processor and compiler, reconfigured for
 # each level, so that only the plugin's one file is compiled again.
 echo >>"$report"
-printf '%-9s %-8s %s\n' processor compiler "-O0 -O1 -O2 -O3 -Os LTO: conditional branches in run(), or FAIL" >>"$report"
+printf '%-9s %-8s %s\n' processor compiler "-O0 -O1 -O2 -O3 -Os LTO: conditional branches in the per-sample loop, or FAIL" >>"$report"
 for arch in native $cross; do
   for cxx in $(compilers "$arch"); do
     dir=$work/sweep-$arch-$cxx
@@ -172,9 +172,12 @@ for arch in native $cross; do
       fi
       module=$dir/lv2/tovric.lv2/tovric.so
       # shellcheck disable=SC2046
-      cell=$(sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") 2>&1 |
-        sed -n 's/^run(): \([0-9]*\) .*/\1/p')
-      sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") >>"$log" 2>&1 || cell=FAIL
+      if sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") >"$dir.select" 2>&1; then
+        cell=$(sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$dir.select")
+      else
+        cat "$dir.select" >>"$log"
+        cell=FAIL
+      fi
       [ -z "$(module_tests "$arch" "$module" "$log" plugin_test fpenv_test)" ] || cell=FAIL
       [ "$cell" = FAIL ] && { echo "sweep $arch $cxx $level: failed (see $log)"; failed=1; }
       line="$line $cell"

@@ -22,7 +22,8 @@ mkdir -p "$work"
 report=$work/report.txt
 : >"$report"
 failed=0
-lv2dir=$(pkg-config --variable=lv2dir lv2 2>/dev/null || echo /usr/lib/lv2)
+# The folder of LV2's core bundle, as the build found it.
+lv2dir=$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")
 export LV2_PATH=$build/lv2:$lv2dir
 
 [ -x "$judge" ] || { echo "check_hosts.sh: no $judge (make build)" >&2; exit 2; }

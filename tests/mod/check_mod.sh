@@ -57,7 +57,8 @@ mkdir -p "$run/data" "$run/lv2"
 mkdir -p "$run/data/download"
 # A private plugin folder with the LV2 vocabularies alone: tovric comes in
 # the way a user puts it on a device, through mod-ui.
-lv2dir=$(pkg-config --variable=lv2dir lv2 2>/dev/null || echo /usr/lib/lv2)
+# The folder of LV2's core bundle, as the build found it.
+lv2dir=$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")
 for vocabulary in core.lv2 schemas.lv2; do
   [ -d "$lv2dir/$vocabulary" ] && ln -s "$lv2dir/$vocabulary" "$run/lv2/$vocabulary"
 done
