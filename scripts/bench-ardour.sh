@@ -3,16 +3,19 @@
 # Dummy backend at 48 kHz with blocks of 1024), a session of N mono tracks,
 # each with one tovric fed through its sidechain by two shared tracks, or
 # with one eg-amp (a trivial LV2 plugin), or with no plugin; the time of a
-# 10 s export in freewheel, the first of a fresh process, for N = 1, 8, 32
-# and 64, on one DSP thread and on Ardour's default (all cores but one).
+# 10 s export in freewheel, the first of a fresh process, for N from 1 to
+# 64, on one DSP thread and on Ardour's default (all cores but one).
 # Each cell is the median of REPEATS fresh processes, with its range. Then
 # once, 64 instances on all threads, each track's output is checked sample
 # by sample in the session itself. Writes BUILD_DIR/bench-ardour/report.txt.
-# Usage: bench-ardour.sh BUILD_DIR   (REPEATS, default 3)
+# Usage: bench-ardour.sh BUILD_DIR
+#   REPEATS: processes per cell (3); COUNTS: the instance counts
+#   ("1 2 4 8 32 64"); CHECK_AT_SCALE=0 leaves out the check at 64.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 source=$(cd "$(dirname "$0")/.." && pwd)
 repeats=${REPEATS:-3}
+counts=${COUNTS:-1 2 4 8 32 64}
 work=$build/bench-ardour
 rm -rf "$work"
 mkdir -p "$work"
@@ -36,20 +39,31 @@ TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
 export AMP_URI=http://lv2plug.in/plugins/eg-amp
 export RENDER_DIR=$work/render EXPORT_SECONDS=10
 
-# One fresh Ardour: prints the export's milliseconds.
+# One fresh Ardour: prints the export's milliseconds. Ardour 7.3 now and
+# then aborts in its own heap during an export, whatever the plugin; such a
+# run is counted in crashes.txt and made again, up to three times.
 measure() { # PLUGIN INSTANCES THREADS
-  rm -rf "$work/session" "$RENDER_DIR"
-  mkdir -p "$RENDER_DIR"
-  log=$work/last.log
-  SESSION_DIR=$work/session PLUGIN=$1 INSTANCES=$2 THREADS=$3 \
-    timeout 600 ardour7-lua "$source/bench/ardour/instances.lua" </dev/null >"$log" 2>&1 || true
-  ms=$(sed -n 's/^tovric-bench: export_ms=//p' "$log")
-  [ -n "$ms" ] || { echo "bench-ardour.sh: no timing for $1 $2 $3; Ardour's log:" >&2; cat "$log" >&2; exit 1; }
-  echo "$ms"
+  for attempt in 1 2 3; do
+    rm -rf "$work/session" "$RENDER_DIR"
+    mkdir -p "$RENDER_DIR"
+    log=$work/last.log
+    SESSION_DIR=$work/session PLUGIN=$1 INSTANCES=$2 THREADS=$3 \
+      timeout 600 ardour7-lua "$source/bench/ardour/instances.lua" </dev/null >"$log" 2>&1 || true
+    ms=$(sed -n 's/^tovric-bench: export_ms=//p' "$log")
+    if [ -n "$ms" ]; then
+      echo "$ms"
+      return 0
+    fi
+    why=$(grep -m 1 -E 'Fatal|Abort|assert|Segmentation|free\(\)|corrupt' "$log" || echo "exited with no timing")
+    echo "$1 $2 $3: $why" >>"$work/crashes.txt"
+  done
+  echo "bench-ardour.sh: no timing for $1 $2 $3 in three runs; Ardour's last log:" >&2
+  cat "$log" >&2
+  return 1
 }
 # Median and range of REPEATS measurements.
 cell() { # PLUGIN INSTANCES THREADS
-  for r in $(seq "$repeats"); do measure "$@"; done | sort -n |
+  for r in $(seq "$repeats"); do measure "$@" || exit 1; done | sort -n |
     awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
       printf "%.0f %.0f %.0f\n", m, v[1], v[NR] }'
 }
@@ -62,7 +76,7 @@ report=$work/report.txt
 } >"$report"
 cat "$report"
 for threads in 1 all; do
-  for n in 1 8 32 64; do
+  for n in $counts; do
     set -- $(cell tovric "$n" "$threads")
     t=$1 t_range="[$2-$3]"
     set -- $(cell amp "$n" "$threads")
@@ -76,6 +90,12 @@ for threads in 1 all; do
   done
 done
 
+if [ -s "$work/crashes.txt" ]; then
+  echo "Ardour aborted in $(wc -l <"$work/crashes.txt") runs, made again:" | tee -a "$report"
+  sed 's/^/  /' "$work/crashes.txt" | tee -a "$report"
+fi
+
+[ "${CHECK_AT_SCALE:-1}" = 1 ] || exit 0
 echo "== 64 instances on all threads, each output checked sample by sample" | tee -a "$report"
 rm -rf "$work/session" "$RENDER_DIR"
 mkdir -p "$RENDER_DIR"

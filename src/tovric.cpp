@@ -87,12 +87,13 @@ inline float draw_fraction() {
 //
 // The comparison is the quiet kind, so a quiet NaN probability raises no
 // floating-point exception (a signalling NaN still raises invalid-operation,
-// as every IEEE comparison does on it). The outcome is a coin toss, so the
-// pointer is chosen with arithmetic, never with a branch: at random
-// probabilities a branch mispredicts every other sample. Compilers turn a
-// plain ?: into a branch at -O3, hence the mask. On x86-64 GCC spends three
-// instructions on the mask where a conditional move needs two, so that one
-// select is written out.
+// as every IEEE comparison does on it; and where the host runs with
+// denormals-are-zero, a subnormal probability compares as zero). The outcome is
+// a coin toss, so the pointer is chosen with arithmetic, never with a branch:
+// at random probabilities a branch mispredicts every other sample. Compilers
+// turn a plain ?: into a branch at -O3, hence the mask. On x86-64 GCC spends
+// three instructions on the mask where a conditional move needs two, so that
+// one select is written out.
 inline const float* choose_source(float draw, float probability,
                                   const float* input1, const float* input2) {
 #if defined(__x86_64__) && defined(__GNUC__)
