@@ -42,6 +42,12 @@ verdict() { # HOST LOG STATUS
     failed=1
   fi
 }
+# The judgement of OUT when the run before it succeeded, else its failure.
+judge_run() { # STATUS HOST OUT LOG [JUDGE OPTIONS]
+  run_status=$1
+  shift
+  if [ "$run_status" -eq 0 ]; then judge_file "$@"; else verdict "$1" "$3" 1; fi
+}
 judge_file() { # HOST OUT LOG [JUDGE OPTIONS]
   host=$1 out=$2 log=$3
   shift 3
@@ -56,12 +62,10 @@ echo "== ecasound"
 # It writes in the input's format unless told: one channel of 32-bit float.
 # Its file output clamps to [-1, 1], so no special values here.
 log=$work/ecasound.log
-if timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/in-plain.wav" -o "$work/ecasound.wav" \
-    -elv2:"$uri" >"$log" 2>&1; then
-  judge_file "ecasound (3-channel file)" "$work/ecasound.wav" "$log" --no-specials
-else
-  verdict "ecasound (3-channel file)" "$log" 1
-fi
+status=0
+timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/in-plain.wav" -o "$work/ecasound.wav" \
+  -elv2:"$uri" >"$log" 2>&1 || status=1
+judge_run $status "ecasound (3-channel file)" "$work/ecasound.wav" "$log" --no-specials
 # Two channels for three inputs: ecasound leaves the probability
 # unconnected, and tovric skips those blocks rather than crash it.
 log=$work/ecasound-two.log
@@ -80,12 +84,10 @@ echo "== FFmpeg"
 log=$work/ffmpeg.log
 # The filter's option parser needs the URI's colons escaped twice.
 escaped=$(echo "$uri" | sed 's/:/\\\\\\:/g')
-if timeout 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
-    -af "lv2=p=$escaped" -c:a pcm_f32le "$work/ffmpeg.wav" >"$log" 2>&1; then
-  judge_file "FFmpeg lv2 filter" "$work/ffmpeg.wav" "$log"
-else
-  verdict "FFmpeg lv2 filter" "$log" 1
-fi
+status=0
+timeout 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
+  -af "lv2=p=$escaped" -c:a pcm_f32le "$work/ffmpeg.wav" >"$log" 2>&1 || status=1
+judge_run $status "FFmpeg lv2 filter" "$work/ffmpeg.wav" "$log"
 
 echo "== PipeWire filter-chain"
 pids=""
@@ -155,11 +157,7 @@ status=0
   play_and_record wireplumber --target test_output -P '{ stream.capture.sink = true }' &&
   finish_recording
 } >"$log" 2>&1 || status=1
-if [ $status -eq 0 ]; then
-  judge_file "PipeWire filter-chain + WirePlumber" "$pw/record.wav" "$log" --find-start
-else
-  verdict "PipeWire filter-chain + WirePlumber" "$log" 1
-fi
+judge_run $status "PipeWire filter-chain + WirePlumber" "$pw/record.wav" "$log" --find-start
 stop_servers
 unset DBUS_SESSION_BUS_ADDRESS
 
@@ -191,11 +189,7 @@ status=0
   link_player &&
   finish_recording
 } >"$log" 2>&1 || status=1
-if [ $status -eq 0 ]; then
-  judge_file "PipeWire filter-chain, no manager" "$pw/record.wav" "$log" --find-start
-else
-  verdict "PipeWire filter-chain, no manager" "$log" 1
-fi
+judge_run $status "PipeWire filter-chain, no manager" "$pw/record.wav" "$log" --find-start
 stop_servers
 
 echo
