@@ -13,9 +13,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
       CMAKE_MODULE_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS_${config})
 
   # Name each one, and where it came from, so that nobody wonders why it
-  # had no effect.
+  # had no effect. user_flags gathers them all, in command-line order.
   set(fast_math_regex "(^| )(-Ofast|-ffast-math|-funsafe-math-optimizations|-ffinite-math-only|-ffp-model=fast)( |$)")
+  set(user_flags "")
   foreach(place ${flag_places})
+    string(APPEND user_flags " ${${place}}")
     string(REGEX MATCHALL "${fast_math_regex}" found " ${${place}} ")
     if(found)
       string(REPLACE " " "" found "${found}")
@@ -35,10 +37,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   # there. -Ofast is -O3 with fast-math, and only a later -O level keeps its
   # start-up code out of the link: keep the level, drop the rest.
   set(cancel -fno-fast-math -fno-unsafe-math-optimizations)
-  set(user_flags "")
-  foreach(place ${flag_places})
-    string(APPEND user_flags " ${${place}}")
-  endforeach()
   string(REGEX MATCHALL "(^|[ ;])-O[^ ;]*" levels " ${user_flags}")
   list(LENGTH levels count)
   if(count GREATER 0)

@@ -37,7 +37,7 @@ export LV2_PATH=$work/lv2
 export TOVRIC_URI
 TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
 export AMP_URI=http://lv2plug.in/plugins/eg-amp
-export RENDER_DIR=$work/render EXPORT_SECONDS=10
+export RENDER_DIR=$work/render EXPORT_SECONDS=10 TOVRIC_ARDOUR_LUA=$source/tests/ardour
 
 # One fresh Ardour: prints the export's milliseconds. Ardour 7.3 now and
 # then aborts in its own heap during an export, whatever the plugin; such a

@@ -99,6 +99,18 @@ module_tests() { # ARCH MODULE LOG TEST...
   done
 }
 
+# The conditional branches in MODULE's per-sample loop, or FAIL when the
+# branch check fails; its report goes to LOG.
+loop_branches() { # ARCH MODULE LOG
+  # shellcheck disable=SC2046
+  if sh "$source/tests/check_select.sh" "$2" $(objdump_for "$1") >"$3.select" 2>&1; then
+    sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$3.select"
+  else
+    cat "$3.select" >>"$3"
+    echo FAIL
+  fi
+}
+
 tests="plugin_test stress_test alloc_test fpenv_test realtime_test"
 failed=0
 report=$work/report.txt
@@ -124,13 +136,8 @@ while IFS='|' read -r name arch cxx type cxxflags ldflags extra bounded; do
   READELF=$(sed -n 's/^CMAKE_READELF:FILEPATH=//p' "$dir/CMakeCache.txt") \
     sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
     { echo "$name: exports check failed"; verdict=FAIL; }
-  if sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") >"$dir.select" 2>&1; then
-    branches=$(sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$dir.select")
-  else
-    cat "$dir.select" >>"$log"
-    echo "$name: run() branches on the selection"
-    branches=FAIL verdict=FAIL
-  fi
+  branches=$(loop_branches "$arch" "$module" "$log")
+  [ "$branches" != FAIL ] || { echo "$name: run() branches on the selection"; verdict=FAIL; }
   instructions=- mispredicts=- bounds=-
   if [ "$arch" = native ]; then
     set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --over)
@@ -171,13 +178,7 @@ for arch in native $cross; do
         echo "sweep $arch $cxx $level: build failed"; failed=1; line="$line build-FAIL"; continue
       fi
       module=$dir/lv2/tovric.lv2/tovric.so
-      # shellcheck disable=SC2046
-      if sh "$source/tests/check_select.sh" "$module" $(objdump_for "$arch") >"$dir.select" 2>&1; then
-        cell=$(sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$dir.select")
-      else
-        cat "$dir.select" >>"$log"
-        cell=FAIL
-      fi
+      cell=$(loop_branches "$arch" "$module" "$log")
       [ -z "$(module_tests "$arch" "$module" "$log" plugin_test fpenv_test)" ] || cell=FAIL
       [ "$cell" = FAIL ] && { echo "sweep $arch $cxx $level: failed (see $log)"; failed=1; }
       line="$line $cell"

@@ -90,8 +90,8 @@ bundle() { # ARCH DEBARCH TOOLCHAIN
   # The bundle, stripped as Debian strips shared objects.
   stage=$out/stage-$arch
   rm -rf "$stage"
-  mkdir -p "$stage/tovric.lv2"
-  (cd "$build/lv2/tovric.lv2" && cp -R manifest.ttl tovric.ttl modgui.ttl modgui "$stage/tovric.lv2/")
+  mkdir -p "$stage"
+  cp -R "$build/lv2/tovric.lv2" "$stage/"
   "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note \
     -o "$stage/tovric.lv2/tovric.so" "$build/lv2/tovric.lv2/tovric.so"
   find "$stage" -type d -exec chmod 0755 {} +

@@ -8,6 +8,7 @@
 --   THREADS    DSP threads: a number, or "all" (Ardour's default: all but one)
 --   EXPORT_SECONDS  length of the export (10 by default)
 --   TOVRIC_URI, AMP_URI, SESSION_DIR, RENDER_DIR
+--   TOVRIC_ARDOUR_LUA  the folder of sidechain.lua (tests/ardour)
 --   CHECK      1: every track also plays Input 1 and checks tovric's output
 --              sample by sample (slow: Lua per sample), instead of timing
 local function env (name, default)
@@ -26,6 +27,7 @@ local check = env ("CHECK", "0") == "1"
 local rate = 48000
 local float_wav = "6b1f3a52-7d0e-4c1f-9a8e-0a7c3d2e9b11" -- float-wav.preset
 local function say (text) print ("tovric-bench: " .. text) end
+local feed_sidechain = dofile (env ("TOVRIC_ARDOUR_LUA") .. "/sidechain.lua")
 
 ARDOUR.config ():set_processor_usage (threads == "all" and -1 or tonumber (threads))
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -67,16 +69,7 @@ for n = 1, instances do
 		local plugin = add (track, ARDOUR.LuaAPI.new_plugin (session, env ("TOVRIC_URI"), ARDOUR.PluginType.LV2, ""), check and 1 or 0)
 		assert (track:add_sidechain (plugin), "cannot add a sidechain")
 		local sidechain = plugin:to_insert ():sidechain_input ()
-		for port, source in ipairs (sources) do
-			local send = ARDOUR.LuaAPI.new_send (session, source, source:main_outs ())
-			assert (not send:isnil (), "no send")
-			local io = send:to_send ():output ()
-			io:disconnect_all (nil)
-			while io:n_ports ():n_audio () > 1 do
-				io:remove_port (io:audio (io:n_ports ():n_audio () - 1), nil)
-			end
-			assert (io:audio (0):connect (sidechain:audio (port - 1):name ()) == 0)
-		end
+		feed_sidechain (session, sidechain, sources)
 		if check then
 			checkers[#checkers + 1] = add (track, ARDOUR.LuaAPI.new_luaproc (session, "Tovric Check"), 2)
 		end

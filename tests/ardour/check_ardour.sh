@@ -27,7 +27,7 @@ export LV2_PATH=$build/lv2:$work/lv2-core
 export TOVRIC_URI
 TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
 export SESSION_DIR=$work/session RENDER_DIR=$work/render VERDICT=$work/verdict
-export CHECKER=$build/tests/check_render
+export CHECKER=$build/tests/check_render TOVRIC_ARDOUR_LUA=$here
 [ -x "$CHECKER" ] || { echo "FAIL: $CHECKER is not built"; exit 1; }
 
 # Two sessions of Ardour, as a user works: one makes and saves the session,

@@ -4,7 +4,8 @@
 -- it, checks that the routing came back, renders it, and has the render
 -- judged before the session is closed. Environment: STEP, TOVRIC_URI,
 -- SESSION_DIR, RENDER_DIR, CHECKER (the program that judges the render),
--- VERDICT (the file it writes).
+-- VERDICT (the file it writes), TOVRIC_ARDOUR_LUA (the folder of
+-- sidechain.lua).
 
 local function env (name)
 	local value = os.getenv (name)
@@ -13,6 +14,7 @@ local function env (name)
 end
 local uri, session_dir, render_dir = env ("TOVRIC_URI"), env ("SESSION_DIR"), env ("RENDER_DIR")
 local checker, verdict = env ("CHECKER"), env ("VERDICT")
+local feed_sidechain = dofile (env ("TOVRIC_ARDOUR_LUA") .. "/sidechain.lua")
 local build = env ("STEP") == "build"
 local rate, seconds = 48000, 5
 local float_wav = "6b1f3a52-7d0e-4c1f-9a8e-0a7c3d2e9b11" -- float-wav.preset
@@ -80,17 +82,9 @@ local function build_session ()
 
 	-- One action per source: a send from each track into its sidechain port, as
 	-- the sidechain port's source menu makes. The sources stay out of the mix.
-	for port, source in ipairs ({ input2, probability }) do
-		local send = ARDOUR.LuaAPI.new_send (session, source, source:main_outs ())
-		assert (not send:isnil (), "no send from " .. source:name ())
-		local io = send:to_send ():output ()
-		io:disconnect_all (nil)
-		while io:n_ports ():n_audio () > 1 do
-			io:remove_port (io:audio (io:n_ports ():n_audio () - 1), nil)
-		end
-		assert (io:audio (0):connect (sidechain:audio (port - 1):name ()) == 0)
-		source:output ():disconnect_all (nil)
-	end
+	feed_sidechain (session, sidechain, { input2, probability })
+	input2:output ():disconnect_all (nil)
+	probability:output ():disconnect_all (nil)
 
 	-- The render is the master bus; the Selector's mono-to-stereo panner would
 	-- scale its output by the pan law, which is no part of the plugin.
