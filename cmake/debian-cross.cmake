@@ -2,11 +2,24 @@
 # TOVRIC_TRIPLE (g++-TRIPLE); tests run under user-mode emulation
 # (qemu-user), with the cross libc as its root, unless the toolchain file
 # names a way to run them natively. Included by the toolchain files beside
-# it, which name the triple and the processor. CXX=clang++ builds with Clang
-# for the same target, on the same cross libc and libstdc++.
+# it, which name the triple and the processor. CXX=clang++ (or
+# -DTOVRIC_CROSS_COMPILER=clang) builds with Clang for the same target, on
+# the same cross libc and libstdc++.
 set(CMAKE_SYSTEM_NAME Linux)
 
-if("$ENV{CXX}" MATCHES "clang")
+# Like CXX for a native build, it counts on the folder's first configure
+# only: the choice is kept, so that a later run without CXX does not mix
+# the two compilers in one folder.
+if(NOT DEFINED CACHE{TOVRIC_CROSS_COMPILER})
+  if("$ENV{CXX}" MATCHES "clang")
+    set(TOVRIC_CROSS_COMPILER clang CACHE STRING "Compiler of the cross build: gcc or clang")
+  else()
+    set(TOVRIC_CROSS_COMPILER gcc CACHE STRING "Compiler of the cross build: gcc or clang")
+  endif()
+endif()
+# Compiler checks run in projects of their own, which must choose alike.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TOVRIC_CROSS_COMPILER)
+if(TOVRIC_CROSS_COMPILER STREQUAL "clang")
   set(CMAKE_C_COMPILER clang)
   set(CMAKE_CXX_COMPILER clang++)
   set(CMAKE_C_COMPILER_TARGET ${TOVRIC_TRIPLE})
