@@ -160,16 +160,16 @@ check-hosts: tests
 	@$(DEPS) hosts
 	@tests/hosts/check_hosts.sh $(BUILD)
 
-# tovric on MOD's pedalboard: mod-host and mod-ui from ../shared/third_party,
-# driven over HTTP and checked in headless Chromium.
+# The pedal that MOD's pedalboard draws, checked in headless Chromium, and
+# the bundle's MOD metadata against MOD's own schemas where they are present.
 check-mod: tests
 	@$(DEPS) mod
-	@tests/mod/check_mod.sh $(BUILD)
+	@cd $(BUILD) && ctest --output-on-failure -L mod
 
 # The pedal's screenshot and thumbnail, drawn from its template.
-modgui-images:
-	@$(DEPS) modgui
-	@scripts/modgui-images.sh tovric.lv2/modgui
+modgui-images: build
+	@$(DEPS) mod
+	@/usr/bin/python3 scripts/modgui_images.py $(BUILD)/lv2/tovric.lv2 tovric.lv2/modgui
 
 FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
 	tests/ardour/*.cpp tests/hosts/*.cpp bench/*.cpp bench/*.hpp

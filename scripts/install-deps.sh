@@ -4,7 +4,7 @@
 # nothing: it names what is missing and how to install it, and fails.
 # Usage: install-deps.sh [--check] JOB...
 # (JOB: build test demo bench arm64 armhf riscv64 i386 builds release ardour
-# hosts mod modgui format dist)
+# hosts mod format dist)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
@@ -30,10 +30,7 @@ packages() {
   release) echo git dpkg-dev debhelper lintian g++-aarch64-linux-gnu \
     g++-arm-linux-gnueabihf g++-riscv64-linux-gnu g++-i686-linux-gnu ;;
   ardour) echo ardour lilv-utils ;;
-  mod) echo jackd2 libjack-jackd2-dev liblilv-dev libreadline-dev libfftw3-dev \
-    python3 python3-pil python3-serial python3-pycryptodome python3-aggdraw \
-    python3-websocket chromium curl lilv-utils ;;
-  modgui) echo chromium ;;
+  mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
   hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
     lilv-utils ;;
@@ -65,20 +62,12 @@ provides() {
   qemu-user) echo "command qemu-aarch64 command qemu-arm command qemu-riscv64 command qemu-i386" ;;
   dpkg-dev) echo "command dpkg-buildflags" ;;
   debhelper) echo "command dh" ;;
-  jackd2) echo "command jackd" ;;
   lv2-examples) echo "pkgconfig lv2" ;;
   pipewire-bin) echo "command pw-cat command pw-link command pw-cli" ;;
   dbus) echo "command dbus-daemon" ;;
-  libjack-jackd2-dev) echo "pkgconfig jack" ;;
-  libreadline-dev) echo "header readline/readline.h" ;;
-  libfftw3-dev) echo "pkgconfig fftw3" ;;
   python3-pil) echo "python PIL" ;;
   python3-matplotlib) echo "python matplotlib" ;;
   python3-numpy) echo "python numpy" ;;
-  python3-serial) echo "python serial" ;;
-  python3-pycryptodome) echo "python Cryptodome" ;;
-  python3-aggdraw) echo "python aggdraw" ;;
-  python3-websocket) echo "python websocket" ;;
   *) echo "command $1" ;;
   esac
 }

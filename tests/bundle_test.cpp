@@ -171,6 +171,22 @@ TEST_F(BundleTest, PedalboardNamesFit) {
   EXPECT_LE(one(MOD "brand").size(), 11u);
   EXPECT_EQ(one(MOD "label"), "Tovric");
   EXPECT_LE(one(MOD "label").size(), 16u);
+  // The pedal prints its own names: the same, within the same limits.
+  LilvNodes* guis = lilv_plugin_get_value(plugin, node(MODGUI "gui"));
+  ASSERT_EQ(lilv_nodes_size(guis), 1u);
+  for (const char* field : {"brand", "label"}) {
+    LilvNodes* values = lilv_world_find_nodes(
+        world, lilv_nodes_get_first(guis),
+        node((std::string(MODGUI) + field).c_str()), nullptr);
+    EXPECT_EQ(lilv_nodes_size(values), 1u) << "modgui:" << field;
+    EXPECT_EQ(values != nullptr && lilv_nodes_size(values) == 1
+                  ? lilv_node_as_string(lilv_nodes_get_first(values))
+                  : "",
+              one((std::string(MOD) + field).c_str()))
+        << "modgui:" << field << " and mod:" << field << " differ";
+    lilv_nodes_free(values);
+  }
+  lilv_nodes_free(guis);
 
   const std::set<std::string> expected = {"In 1", "In 2", "Prob", "Out"};
   std::set<std::string> names;

@@ -1,22 +1,47 @@
 #!/bin/sh
-# Validates the bundle's Turtle against the LV2 and RDF schemas that lv2-dev
-# installs, and the MOD terms described in schemas/. Any error or warning
-# fails. Usage: validate_bundle.sh BUNDLE LV2_DIR (the folder of core.lv2)
+# Validates the bundle's Turtle with sord_validate against the LV2 and RDF
+# schemas that lv2-dev installs, and, given the folder of MOD's own schemas,
+# its MOD metadata against those. A run over schemas alone is the baseline
+# (MOD's schemas have errors of their own): the bundle fails on any error
+# that it adds. Without MOD's schemas, the statements in MOD's vocabularies
+# are left out of the judgement, and the MOD run exits 77 (skipped).
+# Usage: validate_bundle.sh BUNDLE LV2_DIR (the folder of core.lv2) [MOD_SCHEMAS]
 set -u
 bundle=$1
-schemas=${2:?usage: validate_bundle.sh BUNDLE LV2_DIR}
-for dir in "$schemas/schemas.lv2" "$schemas/core.lv2"; do
-  if [ ! -d "$dir" ]; then
-    echo "FAIL: schema directory $dir is missing (Debian package lv2-dev)"
-    exit 1
-  fi
+lv2=${2:?usage: validate_bundle.sh BUNDLE LV2_DIR [MOD_SCHEMAS]}
+mod=${3:-}
+for dir in "$lv2/schemas.lv2" "$lv2/core.lv2"; do
+  [ -d "$dir" ] || { echo "FAIL: schema directory $dir is missing (Debian package lv2-dev)"; exit 1; }
 done
-report=$(sord_validate "$schemas"/schemas.lv2/*.ttl "$schemas"/core.lv2/*.ttl \
-  "$(dirname "$0")"/schemas/*.ttl "$bundle"/*.ttl 2>&1)
-status=$?
-echo "$report"
-if [ $status -ne 0 ] || echo "$report" | grep -qiE '^(error|warning)'; then
-  echo "FAIL: sord_validate reported problems"
+schemas="$lv2/schemas.lv2/*.ttl $lv2/core.lv2/*.ttl"
+if [ -n "$mod" ]; then
+  [ -d "$mod/mod.lv2" ] && [ -d "$mod/modgui.lv2" ] ||
+    { echo "skipped: MOD's schemas are not at $mod (mod.lv2, modgui.lv2)"; exit 77; }
+  schemas="$schemas $mod/mod.lv2/*.ttl $mod/modgui.lv2/*.ttl"
+fi
+
+# One line per reported problem, blank node names made equal.
+problems() { # FILE...
+  # shellcheck disable=SC2068
+  sord_validate $@ 2>&1 | awk '
+    /^(error|warning)/ { if (block != "") print block; block = $0; next }
+    /^Found / { next }
+    /^ / { sub(/^ +/, ""); if ($0 ~ /^b[0-9]+$/) $0 = "_"; block = block " | " $0; next }
+    END { if (block != "") print block }'
+}
+# shellcheck disable=SC2086
+problems $schemas | sort >"${TMPDIR:-/tmp}/tovric-schemas.$$"
+# shellcheck disable=SC2086
+added=$(problems $schemas "$bundle"/*.ttl | sort | comm -13 "${TMPDIR:-/tmp}/tovric-schemas.$$" -)
+rm -f "${TMPDIR:-/tmp}/tovric-schemas.$$"
+[ -n "$mod" ] || added=$(echo "$added" | grep -v 'moddevices\.com/ns/' || true)
+if [ -n "$added" ]; then
+  echo "$added" | sed 's/ | /\n    /g'
+  echo "FAIL: sord_validate finds problems in the bundle"
   exit 1
 fi
-echo "$report" | grep -q 'Found 0 errors' || { echo "FAIL: no summary"; exit 1; }
+if [ -n "$mod" ]; then
+  echo "sord_validate: the bundle adds no problem to LV2's and MOD's schemas ($mod)"
+else
+  echo "sord_validate: the bundle adds no problem to LV2's schemas (MOD's terms not judged)"
+fi

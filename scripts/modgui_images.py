@@ -1,0 +1,15 @@
+#!/usr/bin/env python3
+"""Draws the pedal's screenshot and thumbnail from the icon template and
+stylesheet of a built bundle, so that the pictures the pedalboard shows in
+its plugin bar and thumbnails are the pedal it draws.
+Usage: modgui_images.py BUNDLE OUT_DIR (tovric.lv2/modgui refreshes the source's)"""
+import os
+import sys
+
+import modgui_page
+
+bundle, out = sys.argv[1:3]
+os.makedirs(out, exist_ok=True)
+names = modgui_page.pedal_names(modgui_page.triples(bundle))
+for path in modgui_page.pictures(names, out, os.path.join(bundle, "modgui")):
+    print(path)

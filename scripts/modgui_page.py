@@ -1,0 +1,188 @@
+"""The pedal of tovric as a page of its own, drawn by headless Chromium.
+
+MOD's pedalboard interface fills the icon template's {{brand}} and
+{{label}} from the plugin's Turtle, gives its class names a per-instance
+suffix ({{{cns}}}) and places the jacks of a pedal itself. This page does
+the same, so that the pictures shipped in the bundle and the layout the
+tests measure are what the template and stylesheet draw.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+GUI = os.path.join(SOURCE, "tovric.lv2", "modgui")
+SUFFIX = "_shot"
+MODGUI = "http://moddevices.com/ns/modgui#"
+
+# Where the pedalboard puts a pedal's jacks: inputs on its left edge and
+# outputs on its right, the first 106 px from the top, then one every 69 px
+# (56 px jack, 13 px gap). The jacks are left unpainted, so that the
+# pictures show the pedal alone, as MOD's own pictures do.
+JACK_LAYOUT = """
+.mod-drag-handle { position: absolute; top: 0; right: 0; bottom: 0; left: 0; }
+.mod-pedal-input, .mod-pedal-output { position: absolute; top: 106px; }
+.mod-pedal-input { left: 0; }
+.mod-pedal-output { right: 0; }
+.mod-input, .mod-output { width: 40px; height: 56px; margin-bottom: 13px; }
+"""
+
+
+def triples(bundle):
+    """Every statement of the bundle's Turtle, as sordi reads it: (subject,
+    predicate, object) with URIs bare and literals as their text."""
+    found = []
+    for name in sorted(os.listdir(bundle)):
+        if not name.endswith(".ttl"):
+            continue
+        uri = "file://" + os.path.abspath(os.path.join(bundle, name))
+        text = subprocess.run(["sordi", "-o", "ntriples", uri], check=True,
+                              stdout=subprocess.PIPE, universal_newlines=True).stdout
+        for line in text.splitlines():
+            s, p, o = re.match(r'(\S+) <([^>]*)> (.*) \.$', line).groups()
+            literal = re.match(r'"(.*)"(\^\^<.*>|@\S+)?$', o)
+            found.append((s.strip("<>"), p, literal.group(1) if literal else o.strip("<>")))
+    return found
+
+
+def pedal_names(facts):
+    """The names the pedalboard prints on the pedal: the pedal's own."""
+    names = {}
+    for _, p, o in facts:
+        if p.startswith(MODGUI):
+            names.setdefault(p[len(MODGUI):], o)
+    return {"brand": names["brand"], "label": names["label"]}
+
+
+def chromium():
+    path = (os.environ.get("CHROMIUM") or shutil.which("chromium") or
+            shutil.which("chromium-browser"))
+    if not path:
+        raise FileNotFoundError("no chromium on PATH (Debian package chromium, or set CHROMIUM)")
+    return path
+
+
+def pedal_size(gui=GUI):
+    """The pedal's width and height in pixels, as its stylesheet sets them."""
+    css = open(os.path.join(gui, "stylesheet-tovric.css")).read()
+    block = re.search(r"^\.tovric\{\{\{cns\}\}\} \{(.*?)\}", css, re.M | re.S).group(1)
+    size = [int(re.search(r"\b%s: (\d+)px;" % side, block).group(1))
+            for side in ("width", "height")]
+    return size[0], size[1]
+
+
+def page(names, gui=GUI, zoom=1.0, script=""):
+    """The pedal, its light on, with the names that the pedalboard fills in,
+    drawn at ZOOM."""
+    css = open(os.path.join(gui, "stylesheet-tovric.css")).read().replace("{{{cns}}}", SUFFIX)
+    html = open(os.path.join(gui, "icon-tovric.html")).read()
+    html = html.replace("{{{cns}}}", SUFFIX)
+    for key, value in names.items():
+        html = html.replace("{{%s}}" % key, value)
+    html = html.replace('class="tovric%s-light"' % SUFFIX, 'class="tovric%s-light on"' % SUFFIX)
+    return ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>\n"
+            "html, body { margin: 0; background: transparent; overflow: hidden; }\n"
+            "#board { position: absolute; top: 0; left: 0;"
+            " zoom: %s; }\n%s\n%s</style></head><body>\n"
+            "<div id=\"board\">%s</div>\n%s</body></html>\n"
+            % (repr(zoom), css, JACK_LAYOUT, html, script))
+
+
+def _run(args, html, work):
+    path = os.path.join(work, "pedal.html")
+    with open(path, "w") as f:
+        f.write(html)
+    command = [chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update",
+               "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
+               "--user-data-dir=" + os.path.join(work, "profile")] + args + ["file://" + path]
+    if os.geteuid() == 0:
+        command.insert(2, "--no-sandbox")
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          universal_newlines=True, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError("chromium failed:\n" + done.stderr)
+    return done.stdout
+
+
+def screenshot(names, width, height, out, zoom=1.0, gui=GUI):
+    """Draws the pedal at ZOOM into the PNG OUT, WIDTH x HEIGHT pixels."""
+    work = tempfile.mkdtemp()
+    try:
+        _run(["--default-background-color=00000000", "--window-size=%d,%d" % (width, height),
+              "--screenshot=" + os.path.abspath(out)], page(names, gui, zoom), work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def pictures(names, out_dir, gui=GUI):
+    """The screenshot (the pedal at its size) and the thumbnail (64 px high,
+    as the pedalboard's own are) into OUT_DIR; returns their paths."""
+    width, height = pedal_size(gui)
+    shot = os.path.join(out_dir, "screenshot-tovric.png")
+    screenshot(names, width, height, shot, 1.0, gui)
+    thumb_height = 64
+    thumb_width = (width * thumb_height + height - 1) // height
+    thumb = os.path.join(out_dir, "thumbnail-tovric.png")
+    screenshot(names, thumb_width, thumb_height, thumb, thumb_height / height, gui)
+    return shot, thumb
+
+
+# Measures the page as the user sees it: every jack, and every label with
+# its size on screen and what lies on top of it at five points across.
+PROBE = """<script>
+(() => {
+  const pedal = document.querySelector('#board > .mod-pedal');
+  const box = el => { const r = el.getBoundingClientRect();
+                      return {x: r.x, y: r.y, w: r.width, h: r.height}; };
+  const jacks = [], labels = [];
+  for (const el of pedal.querySelectorAll('[mod-port-symbol]')) {
+    jacks.push(Object.assign(box(el), {symbol: el.getAttribute('mod-port-symbol'),
+                                       role: el.getAttribute('mod-role')}));
+  }
+  // The drag handle lies over the whole pedal: transparent, it hides nothing.
+  const see_through = t => t && t.classList.contains('mod-drag-handle') &&
+    getComputedStyle(t).backgroundColor === 'rgba(0, 0, 0, 0)' &&
+    getComputedStyle(t).backgroundImage === 'none';
+  for (const el of pedal.querySelectorAll('[class*="-jack-label"]')) {
+    const b = box(el), style = getComputedStyle(el);
+    const covered_by = [];
+    for (const f of [0.1, 0.3, 0.5, 0.7, 0.9]) {
+      const t = document.elementFromPoint(b.x + f * b.w, b.y + b.h / 2);
+      if (!(t && (t === el || el.contains(t) || see_through(t)))) {
+        covered_by.push(t ? t.tagName + '.' + t.className : 'nothing');
+      }
+    }
+    labels.push(Object.assign(b, {
+      text: el.textContent.trim(),
+      px: parseFloat(style.fontSize) * (el.offsetHeight ? b.h / el.offsetHeight : 0),
+      shown: style.visibility === 'visible' && style.display !== 'none' &&
+             parseFloat(style.opacity) > 0,
+      covered_by: covered_by}));
+  }
+  const out = document.createElement('pre');
+  out.id = 'probe';
+  out.textContent = JSON.stringify({pedal: box(pedal), jacks: jacks, labels: labels,
+                                    viewport: [innerWidth, innerHeight]});
+  document.body.appendChild(out);
+})();
+</script>
+"""
+
+
+def measure(names, zoom, gui=GUI):
+    """The pedal's jacks and labels as drawn at ZOOM, in screen pixels."""
+    work = tempfile.mkdtemp()
+    try:
+        dom = _run(["--window-size=1400,900", "--virtual-time-budget=2000", "--dump-dom"],
+                   page(names, gui, zoom, PROBE), work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    found = re.search(r'<pre id="probe">(.*?)</pre>', dom, re.S)
+    if not found:
+        raise RuntimeError("the page did not measure itself:\n" + dom[-2000:])
+    text = found.group(1).replace("&quot;", '"').replace("&lt;", "<").replace("&gt;", ">")
+    return json.loads(text.replace("&amp;", "&"))
