@@ -5,7 +5,6 @@
 # name and the command that installs it.
 
 MAKEFLAGS += --no-print-directory
-BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TOVRIC_WERROR ?= OFF
 CMAKE_FLAGS ?=
@@ -20,8 +19,8 @@ else
 LV2DIR ?= $(HOME)/.lv2
 endif
 
-, := ,
-configure = cmake -S . -B $(1) -DTOVRIC_WERROR=$(TOVRIC_WERROR) $(CMAKE_FLAGS) $(2) >/dev/null
+# The presets (CMakePresets.json) read TOVRIC_WERROR from the environment.
+export TOVRIC_WERROR
 
 # Under dpkg-buildpackage, a debian/rules of a plain `dh $@` drives this
 # Makefile (debhelper prefers a Makefile to CMakeLists.txt). Each step is
@@ -42,9 +41,13 @@ clean:
 	dh_auto_clean $(DH_CMAKE)
 else
 
+CROSS := $(shell scripts/processor.sh cross)
+# The heavy suites' packages, for their targets: the cross compilers and
+# qemu for the builds and the release.
+CROSS_JOBS = $(CROSS)
+
 .PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
-	arm64 check-arm64 armhf check-armhf riscv64 check-riscv64 i386 \
-	check-i386 $(addprefix tests-,$(CROSS)) check-builds dist release \
+	$(CROSS) $(addprefix check-,$(CROSS)) check-builds dist release \
 	check-release check-ardour check-hosts check-mod modgui-images format check-format clean
 
 all: build
@@ -52,124 +55,108 @@ all: build
 # The plugin (and the tests, once make check has turned them on).
 build:
 	@$(NEED) build
-	@$(call configure,$(BUILD),)
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --preset plugin $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset plugin -j $(JOBS)
 
 # The plugin, the tests and the benchmarks.
 tests:
 	@$(DEPS) test bench
-	@$(call configure,$(BUILD),-DBUILD_TESTING=ON -DTOVRIC_BENCH=ON)
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --preset default $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset default -j $(JOBS)
 
 check: tests
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@ctest --preset default -j $(JOBS)
 
 demo:
 	@$(DEPS) demo
-	@$(call configure,$(BUILD),)
-	@cmake --build $(BUILD) -j $(JOBS) --target tovric
-	@scripts/demo.sh $(BUILD)
+	@cmake --preset plugin $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset plugin -j $(JOBS)
+	@scripts/demo.sh build
 
 bench: tests
 	@$(DEPS) bench-instances
-	@scripts/bench.sh $(BUILD)
+	@scripts/bench.sh build
 
 # Many instances in headless Ardour, against a trivial plugin and none.
 bench-ardour: tests
 	@$(DEPS) ardour bench-instances
-	@scripts/bench-ardour.sh $(BUILD)
+	@scripts/bench-ardour.sh build
 
 # LV2DIR is for this install only: afterwards the build folder is back to
 # the default, so that cmake --install --prefix works there as documented.
 install:
 	@$(NEED) build
-	@$(call configure,$(BUILD),-DLV2DIR=$(LV2DIR))
-	@cmake --build $(BUILD) -j $(JOBS) --target tovric
-	@DESTDIR=$(DESTDIR) cmake --install $(BUILD)
-	@cmake -U LV2DIR -S . -B $(BUILD) >/dev/null
+	@cmake --preset plugin -DLV2DIR=$(LV2DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset plugin -j $(JOBS)
+	@DESTDIR=$(DESTDIR) cmake --install build
+	@cmake -U LV2DIR -S . -B build >/dev/null
 	@echo "Installed $(DESTDIR)$(LV2DIR)/tovric.lv2"
 
+# The files of the build's bundle, wherever make install put them.
 uninstall:
-	@scripts/uninstall.sh $(BUILD) "$(DESTDIR)" "$(LV2DIR)"
+	@$(NEED) build
+	@cmake --preset plugin >/dev/null
+	@scripts/uninstall.sh build "$(DESTDIR)" "$(LV2DIR)"
 
-check-asan:
+check-asan check-tsan: check-%:
 	@$(DEPS) test
-	@$(call configure,$(BUILD)-asan,-DBUILD_TESTING=ON -DTOVRIC_SANITIZE=address$(,)undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-	@cmake --build $(BUILD)-asan -j $(JOBS)
-	@cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+	@cmake --workflow --preset $*
 
-check-tsan:
-	@$(DEPS) test
-	@$(call configure,$(BUILD)-tsan,-DBUILD_TESTING=ON -DTOVRIC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-	@cmake --build $(BUILD)-tsan -j $(JOBS)
-	@cd $(BUILD)-tsan && ctest --output-on-failure -j $(JOBS)
-
-# Cross builds for 64-bit and 32-bit Arm, 64-bit RISC-V and 32-bit x86, with
-# Debian's cross compilers, named as Debian names the architectures; their
-# tests run under qemu (i386 natively where the machine runs 32-bit x86).
-CROSS = arm64 armhf riscv64 i386
-toolchain_arm64 = cmake/aarch64-linux-gnu.cmake
-toolchain_armhf = cmake/arm-linux-gnueabihf.cmake
-toolchain_riscv64 = cmake/riscv64-linux-gnu.cmake
-toolchain_i386 = cmake/i686-linux-gnu.cmake
-
+# The other processors (cmake/processors.txt), with Debian's cross
+# compilers; their tests run under qemu (i386 natively where the machine
+# runs 32-bit x86).
 $(CROSS): %:
 	@$(DEPS) $*
-	@$(call configure,$(BUILD)-$*,-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$*))
-	@cmake --build $(BUILD)-$* -j $(JOBS) --target tovric
-	@echo "Built $(BUILD)-$*/lv2/tovric.lv2"
+	@TOVRIC_PROCESSOR=$* cmake --preset cross -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build-$* -j $(JOBS) --target tovric
+	@echo "Built build-$*/lv2/tovric.lv2"
 
-$(addprefix tests-,$(CROSS)): tests-%:
+$(addprefix check-,$(CROSS)): check-%:
 	@$(DEPS) $*
-	@$(call configure,$(BUILD)-$*,-DCMAKE_TOOLCHAIN_FILE=$(toolchain_$*) -DBUILD_TESTING=ON)
-	@cmake --build $(BUILD)-$* -j $(JOBS)
-
-$(addprefix check-,$(CROSS)): check-%: tests-%
-	@cd $(BUILD)-$* && ctest --output-on-failure -j $(JOBS)
+	@TOVRIC_PROCESSOR=$* cmake --preset cross -DBUILD_TESTING=ON >/dev/null
+	@TOVRIC_PROCESSOR=$* cmake --build --preset cross -j $(JOBS)
+	@TOVRIC_PROCESSOR=$* ctest --preset cross -j $(JOBS)
 
 # The plugin built as packagers build it, on every processor, each library
 # run through the module tests of the build for its processor.
-check-builds: tests $(addprefix tests-,$(CROSS))
-	@$(DEPS) builds
-	@scripts/build-matrix.sh $(BUILD)
+check-builds: tests
+	@$(DEPS) builds $(CROSS_JOBS)
+	@ctest --preset builds -j $(JOBS)
 
 # Source tarball, per-architecture bundle archives with SHA256SUMS, and
-# Debian packages, all under $(BUILD)/release.
-dist:
-	@$(DEPS) dist
-	@scripts/release.sh dist $(BUILD)/release
-
-release:
-	@$(DEPS) release
-	@scripts/release.sh all $(BUILD)/release
+# Debian packages, all under build/release.
+dist release: tests
+	@$(DEPS) $@
+	@scripts/release.sh $(subst release,all,$@) build/release build
 
 # The release artefacts checked: contents, lintian, the packages installed
-# into a staging root and run by real hosts (arm ones under qemu), the
-# tarball built on its own, and bytes that repeat across two runs.
-check-release: tests $(addprefix tests-,$(CROSS))
-	@$(DEPS) release
-	@scripts/check-release.sh $(BUILD)
+# into a staging root and run by real hosts (the others' libraries under
+# their test builds), the Debian source, the tarball built on its own, and
+# bytes that repeat across two runs.
+check-release: tests
+	@$(DEPS) release $(CROSS_JOBS)
+	@ctest --preset release -j $(JOBS)
 
 check-ardour: tests
 	@$(DEPS) ardour
-	@tests/ardour/check_ardour.sh $(BUILD)
+	@ctest --preset ardour
 
 # ecasound, FFmpeg and PipeWire's filter-chain (with and without
-# WirePlumber), each on a real file, each output judged sample by sample.
+# WirePlumber), each on the test signal, each output judged sample by sample.
 check-hosts: tests
 	@$(DEPS) hosts
-	@tests/hosts/check_hosts.sh $(BUILD)
+	@ctest --preset hosts -j $(JOBS)
 
 # The pedal that MOD's pedalboard draws, checked in headless Chromium, and
 # the bundle's MOD metadata against MOD's own schemas where they are present.
 check-mod: tests
 	@$(DEPS) mod
-	@cd $(BUILD) && ctest --output-on-failure -L mod
+	@ctest --preset mod
 
 # The pedal's screenshot and thumbnail, drawn from its template.
 modgui-images: build
 	@$(DEPS) mod
-	@/usr/bin/python3 scripts/modgui_images.py $(BUILD)/lv2/tovric.lv2 tovric.lv2/modgui
+	@/usr/bin/python3 scripts/modgui_images.py build/lv2/tovric.lv2 tovric.lv2/modgui
 
 FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
 	tests/ardour/*.cpp tests/hosts/*.cpp bench/*.cpp bench/*.hpp
@@ -183,6 +170,6 @@ check-format:
 	@clang-format --dry-run -Werror $(FORMATTED)
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(addprefix $(BUILD)-,$(CROSS))
+	@rm -rf build build-asan build-tsan $(addprefix build-,$(CROSS))
 
 endif

@@ -28,14 +28,14 @@ cp "$source/tests/ardour/tovric_test_signal.lua" "$source/bench/ardour/tovric_ch
 cp "$source/tests/ardour/float-wav.preset" "$config/export/"
 # The build's tovric, eg-amp and the LV2 core data, and nothing else.
 # The folder of LV2's core bundle, as the build found it.
-lv2dir=$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")
+. "$build/tovric-build.env"
+lv2dir=$TOVRIC_SYSTEM_LV2_DIR
 ln -s "$build/lv2/tovric.lv2" "$work/lv2/tovric.lv2"
 ln -s "$lv2dir/core.lv2" "$work/lv2/core.lv2"
 [ -d "$lv2dir/eg-amp.lv2" ] || { echo "bench-ardour.sh: no eg-amp.lv2 in $lv2dir (Debian package lv2-examples)" >&2; exit 1; }
 ln -s "$lv2dir/eg-amp.lv2" "$work/lv2/eg-amp.lv2"
 export LV2_PATH=$work/lv2
 export TOVRIC_URI
-TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
 export AMP_URI=http://lv2plug.in/plugins/eg-amp
 export RENDER_DIR=$work/render EXPORT_SECONDS=10 TOVRIC_ARDOUR_LUA=$source/tests/ardour
 

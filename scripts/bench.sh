@@ -46,7 +46,6 @@ sed -n '/^threads,/,$p' "$tmp/run-1.txt"
 echo
 echo "== Instances on threads, as a host's process cycle runs them =="
 # The folder of LV2's core bundle, as the build found it.
-lv2dir=$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")
-amp=$lv2dir/eg-amp.lv2/amp.so
+amp=$(. "$build/tovric-build.env" && echo "$TOVRIC_SYSTEM_LV2_DIR")/eg-amp.lv2/amp.so
 [ -f "$amp" ] || { echo "(no eg-amp: Debian package lv2-examples)"; amp=""; }
 "$build/bench/instances" $amp

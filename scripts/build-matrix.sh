@@ -12,25 +12,22 @@
 # and LTO, held to the branch check, the quiet-NaN test and the rule.
 # Last, two RelWithDebInfo builds from checkouts at different paths must be
 # the same bytes.
-# Usage: build-matrix.sh BUILD_DIR
+# PART: rows (the configurations), sweep, or paths (the two checkouts).
+# Usage: build-matrix.sh BUILD_DIR PART
 set -eu
 build=$(cd "${1:-build}" && pwd)
+part=${2:?usage: build-matrix.sh BUILD_DIR rows|sweep|paths}
 source=$(cd "$(dirname "$0")/.." && pwd)
-work=$build/matrix
+work=$build/matrix-$part
 rm -rf "$work"
 mkdir -p "$work"
 max_instructions=8
 max_mispredicts=0.02
-cross="arm64 armhf riscv64 i386"
+cross=$(sh "$source/scripts/processor.sh" cross)
 
 toolchain() {
-  case $1 in
-  native) ;;
-  arm64) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/aarch64-linux-gnu.cmake" ;;
-  armhf) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/arm-linux-gnueabihf.cmake" ;;
-  riscv64) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/riscv64-linux-gnu.cmake" ;;
-  i386) echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/i686-linux-gnu.cmake" ;;
-  esac
+  [ "$1" = native ] ||
+    echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/cross.cmake -DTOVRIC_PROCESSOR=$1"
 }
 # Debian's own flags for an architecture, hardening included.
 debflags() { # ARCH VARIABLE...
@@ -42,19 +39,29 @@ debflags() { # ARCH VARIABLE...
       dpkg-buildflags --get "$variable" 2>/dev/null
   done | tr '\n' ' '
 }
+# A fact of an architecture's test build.
+fact() { # ARCH NAME
+  dir=$build
+  [ "$1" = native ] || dir=$build-$1
+  (. "$dir/tovric-build.env" && eval "echo \"\$$2\"")
+}
 # The test programs for an architecture, and how to run them.
-tests_dir() { [ "$1" = native ] && echo "$build/tests" || echo "$build-$1/tests"; }
-runner() { [ "$1" = native ] || cat "$build-$1/tests/runner"; }
-objdump_for() { [ "$1" = native ] || sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build-$1/CMakeCache.txt"; }
+tests_dir() { fact "$1" TOVRIC_TESTS_DIR; }
+runner() { fact "$1" TOVRIC_EMULATOR; }
+objdump_for() { [ "$1" = native ] || fact "$1" TOVRIC_OBJDUMP; }
 
 for arch in $cross; do
-  [ -x "$(tests_dir "$arch")/plugin_test" ] ||
-    { echo "build-matrix.sh: build the $arch tests first (make tests-$arch)" >&2; exit 2; }
+  [ "$part" = paths ] || [ -x "$(tests_dir "$arch")/plugin_test" ] ||
+    { echo "build-matrix.sh: build the $arch tests first (make check-$arch)" >&2; exit 2; }
 done
 
-# Clang 14 compiles the quiet comparison to RISC-V's signalling one, and the
-# select to a branch: riscv64 is built with GCC, as Debian builds it.
-compilers() { [ "$1" = riscv64 ] && echo g++ || echo "g++ clang++"; }
+# The compilers the build supports there (processors.txt): Clang 14, say,
+# compiles the quiet comparison to RISC-V's signalling one.
+compilers() {
+  name=$1
+  [ "$name" = native ] && name=$(sh "$source/scripts/processor.sh" native)
+  sh "$source/scripts/processor.sh" compilers "$name" | sed 's/gcc/g++/; s/clang/clang++/; s/,/ /g'
+}
 
 # name | processor | compiler | build type | CXXFLAGS | LDFLAGS | extra CMake |
 # bounds: all (branches, instructions, mispredicts) or branches
@@ -68,6 +75,7 @@ ofast-native|native|g++|Release|-Ofast -march=native|||all
 clang-o3-fast-math|native|clang++|None|-O3 -ffast-math|||all
 ldflags-fast-math|native|g++|None|-O2|-ffast-math||all
 ldflags-ofast|native|g++|None|-O2|-Ofast||all
+ldflags-unsafe-math|native|g++|None|-O2|-funsafe-math-optimizations||all
 clang-ldflags-fast-math|native|clang++|None|-O2|-ffast-math||all
 config-ldflags-ofast|native|g++|Release|||-DCMAKE_MODULE_LINKER_FLAGS_RELEASE=-Ofast|all
 x87|native|g++|None|-O2 -mfpmath=387|||branches
@@ -114,9 +122,11 @@ loop_branches() { # ARCH MODULE LOG
 tests="plugin_test stress_test alloc_test fpenv_test realtime_test"
 failed=0
 report=$work/report.txt
+: >"$report"
+
+if [ "$part" = rows ]; then
 printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' configuration tests "FP env" "loop br." \
   "instr. over" "mispred. over" bounds >"$report"
-
 while IFS='|' read -r name arch cxx type cxxflags ldflags extra bounded; do
   dir=$work/$name
   log=$dir.log
@@ -133,7 +143,7 @@ while IFS='|' read -r name arch cxx type cxxflags ldflags extra bounded; do
     echo "$name: $t failed"
     if [ "$t" = fpenv_test ]; then fpenv=FAIL; else verdict=FAIL; fi
   done
-  READELF=$(sed -n 's/^CMAKE_READELF:FILEPATH=//p' "$dir/CMakeCache.txt") \
+  READELF=$(. "$dir/tovric-build.env" && echo "$TOVRIC_READELF") \
     sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
     { echo "$name: exports check failed"; verdict=FAIL; }
   branches=$(loop_branches "$arch" "$module" "$log")
@@ -155,9 +165,11 @@ done <<EOF_ROWS
 $(configurations)
 EOF_ROWS
 
+fi
+
+if [ "$part" = sweep ]; then
 # The sweep: one build folder per processor and compiler, reconfigured for
 # each level, so that only the plugin's one file is compiled again.
-echo >>"$report"
 printf '%-9s %-8s %s\n' processor compiler "-O0 -O1 -O2 -O3 -Os LTO: conditional branches in the per-sample loop, or FAIL" >>"$report"
 for arch in native $cross; do
   for cxx in $(compilers "$arch"); do
@@ -188,6 +200,9 @@ for arch in native $cross; do
 done
 echo >>"$report"
 
+fi
+
+if [ "$part" = paths ]; then
 # Two checkouts at different paths, RelWithDebInfo: the same library bytes.
 for checkout in a "b-at-a-longer-path"; do
   copy=$work/checkouts/$checkout/tovric
@@ -203,6 +218,8 @@ if cmp -s "$work/checkouts/a/tovric/build/lv2/tovric.lv2/tovric.so" \
 else
   echo "RelWithDebInfo from two checkout paths: the libraries differ" >>"$report"
   failed=1
+fi
+
 fi
 
 cat "$report"

@@ -1,27 +1,92 @@
 #!/bin/sh
-# Checks the release artefacts as users and packagers meet them:
-# - two runs of the release give the same bytes (SHA256SUMS compared);
-# - each bundle archive holds tovric.lv2/ alone, for the architecture its
-#   name gives, and matches SHA256SUMS;
-# - each Debian package holds exactly the expected files and lintian
-#   reports no error and no warning;
-# - each package's files, extracted into a staging root, work: lilv finds
-#   the plugin there and lv2apply processes a file (amd64), and the module
-#   tests pass against its library (the other architectures under qemu, or
-#   natively where the machine runs them);
-# - the source tarball, unpacked on its own, builds and passes the tests,
-#   and builds the plugin alone with no test dependency at all.
-# Usage: check-release.sh BUILD_DIR (a native build with the tests on)
+# Checks the release artefacts as users and packagers meet them. PART:
+# - artefacts: two runs of the release, into BUILD_DIR/check-release/a and
+#   b (the fixture of the other parts);
+# - refuses_changes: a tree with uncommitted changes makes no release;
+# - reproducible: the two runs give the same bytes (SHA256SUMS compared);
+# - archives: each bundle archive holds tovric.lv2/ alone, for the
+#   processor its name gives;
+# - packages: each Debian package holds exactly the expected files and
+#   lintian reports no error and no warning; its files, extracted into a
+#   staging root, work: lilv finds the plugin and lv2apply processes a file
+#   (the build machine's), and the module tests pass against each library
+#   (the others under their own test builds, BUILD_DIR-NAME);
+# - debian_source: dpkg-buildpackage builds the package from the unpacked
+#   tarball, with the shipped debian/rules, with a packager's plain `dh $@`,
+#   and debian/rules run directly;
+# - tarball: the source tarball, unpacked on its own, builds and passes the
+#   tests, and builds the plugin alone with no test dependency at all.
+# Usage: check-release.sh BUILD_DIR PART (BUILD_DIR: a native build with
+# the tests on)
 set -eu
 build=$(cd "${1:-build}" && pwd)
+part=${2:?usage: check-release.sh BUILD_DIR PART}
+. "$build/tovric-build.env"
 source=$(cd "$(dirname "$0")/.." && pwd)
-version=$(sed -n 's/^project(tovric VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
-uri=$(sed -n 's/^set(TOVRIC_URI "\(.*\)")$/\1/p' "$source/CMakeLists.txt")
+version=$TOVRIC_VERSION uri=$TOVRIC_URI
+processor() { sh "$source/scripts/processor.sh" "$@"; }
+native=$(processor native)
 work=$build/check-release
-rm -rf "$work"
+out=$work/a
 mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
+# The bundle's files as a package or archive lists them: PREFIX/ and every
+# folder and file below it.
+bundle_listing() { # PREFIX
+  { echo "$1/"
+    for f in $TOVRIC_BUNDLE_FILES; do
+      d=$(dirname "$f")
+      [ "$d" = . ] || echo "$1/$d/"
+      echo "$1/$f"
+    done
+  } | LC_ALL=C sort -u
+}
 
+case $part in
+artefacts)
+  rm -rf "$work/a" "$work/b"
+  sh "$source/scripts/release.sh" all "$work/a" "$build" >/dev/null
+  sh "$source/scripts/release.sh" all "$work/b" "$build" >/dev/null
+  cat "$work/a/SHA256SUMS"
+  ;;
+refuses_changes)
+echo "== A tree with uncommitted changes is refused"
+clone=$work/dirty-clone
+rm -rf "$clone" "$work/dirty-out"
+git clone -q "$source" "$clone"
+echo "not committed" >"$clone/scratch.txt"
+if sh "$clone/scripts/release.sh" dist "$work/dirty-out" "$build" >"$work/dirty.log" 2>&1; then
+  fail "release.sh made a release from a tree with changes"
+fi
+grep -q 'not committed' "$work/dirty.log" || fail "release.sh gave no reason: $(cat "$work/dirty.log")"
+[ ! -e "$work/dirty-out/tovric-$version.tar.gz" ] || fail "a tarball was written all the same"
+echo "refused: $(head -n 1 "$work/dirty.log")"
+rm -rf "$clone"
+
+  ;;
+reproducible)
+  cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS" || fail "the two runs differ"
+  (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+  cat "$out/SHA256SUMS"
+  ;;
+archives)
+echo "== Bundle archives"
+for name in $(processor list); do
+  arch=$(processor archive "$name") elf=$(processor elf "$name")
+  archive=$out/tovric-$version-linux-$arch.tar.gz
+  listing=$(tar -tzf "$archive" | LC_ALL=C sort)
+  [ "$listing" = "$(bundle_listing tovric.lv2)" ] || fail "$archive holds: $listing"
+  rm -rf "$work/unpacked-$arch"
+  mkdir -p "$work/unpacked-$arch"
+  tar -xzf "$archive" -C "$work/unpacked-$arch"
+  header=$(readelf -h "$work/unpacked-$arch/tovric.lv2/tovric.so")
+  echo "$header" | grep -q "Class: *${elf%%:*}" && echo "$header" | grep -q "Machine:.*${elf#*:}" ||
+    fail "$archive holds a library for another processor than $elf"
+  echo "$arch: $(echo "$header" | sed -n 's/^ *Machine: *//p')"
+done
+
+  ;;
+packages)
 # Nothing but overridden tags, at every level down to pedantic. Root runs
 # lintian here, as CI does; it only warns about that.
 lintian_clean() { # DEB
@@ -30,55 +95,12 @@ lintian_clean() { # DEB
   ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
 }
 
-echo "== A tree with uncommitted changes is refused"
-clone=$work/dirty-clone
-git clone -q "$source" "$clone"
-echo "not committed" >"$clone/scratch.txt"
-if sh "$clone/scripts/release.sh" dist "$work/dirty-out" >"$work/dirty.log" 2>&1; then
-  fail "release.sh made a release from a tree with changes"
-fi
-grep -q 'not committed' "$work/dirty.log" || fail "release.sh gave no reason: $(cat "$work/dirty.log")"
-[ ! -e "$work/dirty-out/tovric-$version.tar.gz" ] || fail "a tarball was written all the same"
-echo "refused: $(head -n 1 "$work/dirty.log")"
-rm -rf "$clone"
-
-echo "== Two release runs"
-sh "$source/scripts/release.sh" all "$work/a" >/dev/null
-sh "$source/scripts/release.sh" all "$work/b" >/dev/null
-cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS" || fail "the two runs differ"
-cat "$work/a/SHA256SUMS"
-out=$work/a
-(cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-
-# The pedal's files, as the bundle holds them.
-modgui="icon-tovric.html
-screenshot-tovric.png
-stylesheet-tovric.css
-thumbnail-tovric.png"
-
-echo "== Bundle archives"
-for arch in x86_64 aarch64 armhf riscv64 i686; do
-  archive=$out/tovric-$version-linux-$arch.tar.gz
-  listing=$(tar -tzf "$archive" | tr '\n' ' ')
-  [ "$listing" = "tovric.lv2/ tovric.lv2/manifest.ttl tovric.lv2/modgui/ $(echo "$modgui" | sed 's|^|tovric.lv2/modgui/|' | tr '\n' ' ')tovric.lv2/modgui.ttl tovric.lv2/tovric.so tovric.lv2/tovric.ttl " ] ||
-    fail "$archive holds: $listing"
-  mkdir -p "$work/unpacked-$arch"
-  tar -xzf "$archive" -C "$work/unpacked-$arch"
-  echo "$arch: $(readelf -h "$work/unpacked-$arch/tovric.lv2/tovric.so" | sed -n 's/^ *Machine: *//p')"
-done
-
 echo "== Debian packages"
 expected="./
 ./usr/
 ./usr/lib/
 ./usr/lib/lv2/
-./usr/lib/lv2/tovric.lv2/
-./usr/lib/lv2/tovric.lv2/manifest.ttl
-./usr/lib/lv2/tovric.lv2/modgui/
-$(echo "$modgui" | sed 's|^|./usr/lib/lv2/tovric.lv2/modgui/|')
-./usr/lib/lv2/tovric.lv2/modgui.ttl
-./usr/lib/lv2/tovric.lv2/tovric.so
-./usr/lib/lv2/tovric.lv2/tovric.ttl
+$(bundle_listing ./usr/lib/lv2/tovric.lv2)
 ./usr/share/
 ./usr/share/doc/
 ./usr/share/doc/tovric-lv2/
@@ -88,9 +110,10 @@ $(echo "$modgui" | sed 's|^|./usr/lib/lv2/tovric.lv2/modgui/|')
 ./usr/share/lintian/
 ./usr/share/lintian/overrides/
 ./usr/share/lintian/overrides/tovric-lv2"
-for debarch in amd64 arm64 armhf riscv64 i386; do
+for debarch in $(processor list); do
   deb=$out/tovric-lv2_$version-1_$debarch.deb
-  contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+  contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | LC_ALL=C sort)
+  expected=$(echo "$expected" | LC_ALL=C sort)
   [ "$contents" = "$expected" ] || fail "$deb holds:
 $contents"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$debarch" ] || fail "$deb: wrong Architecture"
@@ -98,24 +121,25 @@ $contents"
   echo "$debarch: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), Depends: $(dpkg-deb -f "$deb" Depends)"
   lintian_clean "$deb"
   root=$work/root-$debarch
+  rm -rf "$root"
   dpkg-deb -x "$deb" "$root"
 done
 
-echo "== The amd64 package's files in a host"
-LV2_PATH=$work/root-amd64/usr/lib/lv2 lv2ls | grep -qx "$uri" ||
-  fail "lv2ls does not find $uri in the amd64 package"
-library=$work/root-amd64/usr/lib/lv2/tovric.lv2/tovric.so
-TOVRIC_LV2_PATH=$work/root-amd64/usr/lib/lv2 "$build/tests/host_test" \
+echo "== The $native package's files in a host"
+LV2_PATH=$work/root-$native/usr/lib/lv2 lv2ls | grep -qx "$uri" ||
+  fail "lv2ls does not find $uri in the $native package"
+library=$work/root-$native/usr/lib/lv2/tovric.lv2/tovric.so
+TOVRIC_LV2_PATH=$work/root-$native/usr/lib/lv2 "$TOVRIC_TESTS_DIR/host_test" \
   --gtest_filter='Hosts/HostTest.ProcessesAFile/lv2apply' --gtest_brief=1 ||
-  fail "lv2apply on the amd64 package"
+  fail "lv2apply on the $native package"
 for t in plugin_test fpenv_test; do
-  TOVRIC_MODULE=$library "$build/tests/$t" --gtest_brief=1 || fail "$t on the amd64 package"
+  TOVRIC_MODULE=$library "$TOVRIC_TESTS_DIR/$t" --gtest_brief=1 || fail "$t on the $native package"
 done
 
 echo "== The other packages' libraries, under their own test builds"
-for debarch in arm64 armhf riscv64 i386; do
+for debarch in $(processor cross); do
   cross=$build-$debarch
-  [ -x "$cross/tests/plugin_test" ] || fail "no $debarch test build: make tests-$debarch"
+  [ -x "$cross/tests/plugin_test" ] || fail "no $debarch test build: make check-$debarch"
   library=$work/root-$debarch/usr/lib/lv2/tovric.lv2/tovric.so
   (cd "$cross" && TOVRIC_MODULE=$library ctest -R "^(PluginTest|FloatingPoint)" \
     --output-on-failure >"$work/$debarch.log" 2>&1) ||
@@ -123,25 +147,42 @@ for debarch in arm64 armhf riscv64 i386; do
   echo "$debarch: $(tail -n 3 "$work/$debarch.log" | grep 'tests passed')"
 done
 
+  ;;
+debian_source)
+# Nothing but overridden tags, at every level down to pedantic. Root runs
+# lintian here, as CI does; it only warns about that.
+lintian_clean() { # DEB
+  report=$(lintian --pedantic -I -E --show-overrides "$1" 2>&1 | grep -v 'running with root privileges' || true)
+  echo "$report" | sed 's/^/  /'
+  ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
+}
+
 echo "== The Debian source in the tarball"
 # debian/changelog names this version; dpkg-buildpackage builds the package
 # from the unpacked tarball with the shipped debian/, and again with a
-# packager's plain `dh $@`: each holds what the release's package holds,
+# packager's plain `dh $@`, and the shipped debian/rules runs on its own, as
+# packagers' tools run it: each holds what the release's package holds,
 # gets its dependency from dpkg-shlibdeps and a -dbgsym package, and is
 # lintian-clean.
-tar -xzf "$out/tovric-$version.tar.gz" -C "$work"
-[ "$(dpkg-parsechangelog -l "$work/tovric-$version/debian/changelog" -S Version)" = "$version-1" ] ||
+rm -rf "$work/debian-source"
+mkdir -p "$work/debian-source"
+tar -xzf "$out/tovric-$version.tar.gz" -C "$work/debian-source"
+[ "$(dpkg-parsechangelog -l "$work/debian-source/tovric-$version/debian/changelog" -S Version)" = "$version-1" ] ||
   fail "debian/changelog is not at $version-1"
-release_files=$(dpkg-deb -c "$out/tovric-lv2_$version-1_amd64.deb" | awk '{ print $6 }')
-for rules in shipped plain; do
+release_files=$(dpkg-deb -c "$out/tovric-lv2_$version-1_$native.deb" | awk '{ print $6 }')
+for rules in shipped plain direct; do
   dsc=$work/dpkg-$rules
+  rm -rf "$dsc"
   mkdir -p "$dsc"
-  cp -R "$work/tovric-$version" "$dsc/"
+  cp -R "$work/debian-source/tovric-$version" "$dsc/"
   [ $rules = plain ] && printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$dsc/tovric-$version/debian/rules"
-  (cd "$dsc/tovric-$version" && dpkg-buildpackage -b -us -uc >"$dsc/build.log" 2>&1) ||
-    { tail -30 "$dsc/build.log"; fail "dpkg-buildpackage, $rules debian/rules"; }
-  deb=$dsc/tovric-lv2_$version-1_amd64.deb
-  [ -f "$dsc/tovric-lv2-dbgsym_$version-1_amd64.deb" ] || fail "no -dbgsym package ($rules rules)"
+  if [ $rules = direct ]; then
+    (cd "$dsc/tovric-$version" && debian/rules clean && debian/rules binary) >"$dsc/build.log" 2>&1
+  else
+    (cd "$dsc/tovric-$version" && dpkg-buildpackage -b -us -uc) >"$dsc/build.log" 2>&1
+  fi || { tail -30 "$dsc/build.log"; fail "building the package, $rules debian/rules"; }
+  deb=$dsc/tovric-lv2_$version-1_$native.deb
+  [ -f "$dsc/tovric-lv2-dbgsym_$version-1_$native.deb" ] || fail "no -dbgsym package ($rules rules)"
   files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
   # A plain dh installs no upstream changelog: NEWS is not a name it knows.
   want=$release_files
@@ -152,12 +193,16 @@ $files"
   lintian_clean "$deb"
 done
 
+  ;;
+tarball)
 echo "== The source tarball on its own"
-tree=$work/tovric-$version
+rm -rf "$work/tarball"
+mkdir -p "$work/tarball"
+tar -xzf "$out/tovric-$version.tar.gz" -C "$work/tarball"
+tree=$work/tarball/tovric-$version
 [ ! -e "$tree/.git" ] || fail "the tarball holds .git"
-cmake -S "$tree" -B "$tree/build" -DBUILD_TESTING=ON >/dev/null
-cmake --build "$tree/build" -j "$(nproc)" >/dev/null
-(cd "$tree/build" && ctest -j "$(nproc)" >"$work/tarball-tests.log" 2>&1) ||
+(cd "$tree" && cmake --preset default && cmake --build --preset default -j "$(nproc)") >/dev/null
+(cd "$tree" && ctest --preset default >"$work/tarball-tests.log" 2>&1) ||
   { cat "$work/tarball-tests.log"; fail "the tarball's tests"; }
 grep 'tests passed' "$work/tarball-tests.log"
 # The plugin alone, with every test dependency made unfindable.
@@ -165,10 +210,13 @@ cmake -S "$tree" -B "$tree/plugin-only" -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Threads=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   >"$work/plugin-only.log" 2>&1 || { cat "$work/plugin-only.log"; fail "configuring the plugin alone"; }
-! grep -qiE '^(GTest|LILV|SNDFILE|benchmark)' "$tree/plugin-only/CMakeCache.txt" ||
+! cmake -N -LA "$tree/plugin-only" 2>/dev/null | grep -qiE '^(GTest|LILV|SNDFILE|benchmark)' ||
   fail "the plugin-only build looked for a test dependency"
 cmake --build "$tree/plugin-only" >/dev/null || fail "building the plugin alone"
 [ -f "$tree/plugin-only/lv2/tovric.lv2/tovric.so" ] || fail "no bundle from the plugin-only build"
 echo "plugin alone: built with GoogleTest, pkg-config, lilv and libsndfile out of reach"
 
-echo "release checks: all passed"
+  ;;
+*) echo "check-release.sh: no part '$part'" >&2; exit 2 ;;
+esac
+echo "release $part: passed"

@@ -10,9 +10,9 @@ rate=48000
 seconds=6
 out=$build/demo
 mkdir -p "$out"
-# The build's folder of bundles holds this one alone; its Turtle names the URI.
-lv2_path=$build/lv2
-uri=$(LV2_PATH=$lv2_path lv2ls)
+. "$build/tovric-build.env"
+lv2_path=$TOVRIC_LV2_PATH
+uri=$TOVRIC_URI
 
 sox -n -r $rate -c 1 -b 32 -e floating-point "$out/in1.wav" synth $seconds sine 1320 vol 0.5
 sox -n -r $rate -c 1 -b 32 -e floating-point "$out/in2.wav" synth $seconds square 220 vol 0.5

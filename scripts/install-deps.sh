@@ -2,18 +2,19 @@
 # Installs the Debian packages that the named jobs need, and only those that
 # are missing, saying which before it does. With --check it installs
 # nothing: it names what is missing and how to install it, and fails.
-# Usage: install-deps.sh [--check] JOB...
-# (JOB: build test demo bench arm64 armhf riscv64 i386 builds release ardour
-# hosts mod format dist)
+# With --list it prints the packages of the jobs, one a line.
+# Usage: install-deps.sh [--check | --list] JOB...
+# (JOB: build test demo bench builds release ardour hosts mod format dist
+# bench-instances, or a processor's name in cmake/processors.txt: its cross
+# compiler and qemu)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
 set -eu
-check_only=0
-if [ "${1:-}" = --check ]; then
-  check_only=1
-  shift
-fi
+table=$(dirname "$0")/processor.sh
+cross_compilers() {
+  for name in $(sh "$table" cross); do echo "g++-$(sh "$table" triple "$name")"; done
+}
 
 packages() {
   case $1 in
@@ -22,23 +23,32 @@ packages() {
     lv2file lv2proc valgrind ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
-  arm64) echo g++-aarch64-linux-gnu qemu-user libgtest-dev ;;
-  armhf) echo g++-arm-linux-gnueabihf qemu-user libgtest-dev ;;
-  riscv64) echo g++-riscv64-linux-gnu qemu-user libgtest-dev ;;
-  i386) echo g++-i686-linux-gnu qemu-user libgtest-dev ;;
   builds) echo clang lld dpkg-dev valgrind ;;
-  release) echo git dpkg-dev debhelper lintian g++-aarch64-linux-gnu \
-    g++-arm-linux-gnueabihf g++-riscv64-linux-gnu g++-i686-linux-gnu ;;
-  ardour) echo ardour lilv-utils ;;
+  release) echo git dpkg-dev debhelper lintian $(cross_compilers) ;;
+  ardour) echo ardour lilv-utils lua5.3 ;;
   mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
   hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
     lilv-utils ;;
   format) echo clang-format ;;
   dist) echo git ;;
-  *) echo "install-deps.sh: unknown job '$1'" >&2; exit 2 ;;
+  *)
+    triple=$(sh "$table" triple "$1" 2>/dev/null) ||
+      { echo "install-deps.sh: unknown job '$1'" >&2; exit 2; }
+    echo "g++-$triple qemu-user libgtest-dev"
+    ;;
   esac
 }
+
+check_only=0
+if [ "${1:-}" = --check ]; then
+  check_only=1
+  shift
+elif [ "${1:-}" = --list ]; then
+  shift
+  for job in "$@"; do packages "$job"; done | tr ' ' '\n' | sort -u
+  exit 0
+fi
 
 # What each package brings, for systems without dpkg: "command NAME",
 # "pkgconfig MODULE", "header PATH" or "python MODULE".
@@ -55,11 +65,11 @@ provides() {
   sordi) echo "command sord_validate" ;;
   libsndfile1-dev) echo "pkgconfig sndfile" ;;
   libbenchmark-dev) echo "header benchmark/benchmark.h" ;;
-  g++-aarch64-linux-gnu) echo "command aarch64-linux-gnu-g++" ;;
-  g++-arm-linux-gnueabihf) echo "command arm-linux-gnueabihf-g++" ;;
-  g++-riscv64-linux-gnu) echo "command riscv64-linux-gnu-g++" ;;
-  g++-i686-linux-gnu) echo "command i686-linux-gnu-g++" ;;
-  qemu-user) echo "command qemu-aarch64 command qemu-arm command qemu-riscv64 command qemu-i386" ;;
+  g++-*-linux-*) echo "command ${1#g++-}-g++" ;;
+  qemu-user) for name in $(sh "$table" cross); do
+      printf 'command %s ' "$(sh "$table" emulator "$name")"
+    done ;;
+  lua5.3) echo "command lua5.3" ;;
   dpkg-dev) echo "command dpkg-buildflags" ;;
   debhelper) echo "command dh" ;;
   lv2-examples) echo "pkgconfig lv2" ;;

@@ -1,24 +1,31 @@
 #!/bin/sh
 # Release artefacts, reproducible to the byte:
 #   dist  OUT: OUT/tovric-VERSION.tar.gz, the tracked files of HEAD
-#   all   OUT: that, plus for x86_64, aarch64, armhf, riscv64 and i686 a
-#              bundle archive
-#              tovric-VERSION-linux-ARCH.tar.gz holding tovric.lv2/ alone and
-#              a Debian package tovric-lv2_VERSION-1_DEBARCH.deb, and
-#              OUT/SHA256SUMS over all of them.
+#   all   OUT: that, plus for every processor of cmake/processors.txt a
+#              bundle archive tovric-VERSION-linux-ARCHIVE.tar.gz holding
+#              tovric.lv2/ alone and a Debian package
+#              tovric-lv2_VERSION-1_DEBARCH.deb, and OUT/SHA256SUMS over all
+#              of them.
 # Every binary is built from the unpacked tarball, so that the tarball and
 # the binaries are one source; a tree with uncommitted changes is refused.
-# Times come from SOURCE_DATE_EPOCH, or else from the last commit.
+# The version is the build's (BUILD_DIR, configured from this tree). Times
+# come from SOURCE_DATE_EPOCH, or else from the last commit. The package's
+# name, maintainer, homepage and description are debian/control's.
+# Usage: release.sh dist|all OUT BUILD_DIR
 set -eu
-what=${1:?usage: release.sh dist|all OUT}
-out=${2:?usage: release.sh dist|all OUT}
+what=${1:?usage: release.sh dist|all OUT BUILD_DIR}
+out=${2:?usage: release.sh dist|all OUT BUILD_DIR}
+. "${3:?usage: release.sh dist|all OUT BUILD_DIR}/tovric-build.env"
+version=$TOVRIC_VERSION
 source=$(cd "$(dirname "$0")/.." && pwd)
-version=$(sed -n 's/^project(tovric VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
-[ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
-package=tovric-lv2
+processor() { sh "$source/scripts/processor.sh" "$@"; }
+control() { # FIELD: from the binary package's stanza of debian/control
+  sed -n '/^Package:/,$p' "$source/debian/control" | sed -n "s/^$1: //p"
+}
+package=$(control Package)
 revision=1
-maintainer="Kuvet <plugins@kuvet.example>"
-homepage=http://kuvet.example/
+maintainer=$(sed -n 's/^Maintainer: //p' "$source/debian/control")
+homepage=$(sed -n 's/^Homepage: //p' "$source/debian/control")
 : "${SOURCE_DATE_EPOCH:=$(git -C "$source" log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 mkdir -p "$out"
@@ -44,24 +51,15 @@ pack() { # DIR NAME ARCHIVE
     --numeric-owner --format=gnu -C "$1" -cf - "$2" | gzip -n -9 >"$3"
 }
 
-# The ELF header must name the architecture the archive is named for.
-check_elf() { # LIBRARY ARCH
+# The ELF header must name the processor the archive is named for.
+check_elf() { # LIBRARY NAME
   header=$(readelf -h "$1")
-  case $2 in
-  x86_64) want="ELF64 Advanced Micro Devices X86-64" ;;
-  aarch64) want="ELF64 AArch64" ;;
-  armhf) want="ELF32 ARM" ;;
-  riscv64) want="ELF64 RISC-V" ;;
-  i686) want="ELF32 Intel 80386" ;;
-  esac
-  got="$(echo "$header" | sed -n 's/^ *Class: *//p') $(echo "$header" | sed -n 's/^ *Machine: *//p')"
-  [ "$got" = "$want" ] || { echo "release.sh: $1 is '$got', not $2" >&2; exit 1; }
-  if [ "$2" = armhf ] && ! echo "$header" | grep -q "hard-float ABI"; then
-    echo "release.sh: $1 is not built for the hard-float ABI" >&2; exit 1
-  fi
-  if [ "$2" = riscv64 ] && ! echo "$header" | grep -q "double-float ABI"; then
-    echo "release.sh: $1 is not built for the double-float ABI" >&2; exit 1
-  fi
+  elf=$(processor elf "$2") abi=$(processor abi "$2")
+  echo "$header" | grep -q "^ *Class: *${elf%%:*}\$" &&
+    echo "$header" | grep -q "^ *Machine:.*${elf#*:}" ||
+    { echo "release.sh: $1 is not $elf:" >&2; echo "$header" >&2; exit 1; }
+  [ "$abi" = - ] || echo "$header" | grep -q "^ *Flags:.*$abi" ||
+    { echo "release.sh: $1 is not built for the $abi ABI" >&2; exit 1; }
 }
 
 # The lowest libc6 that has every versioned symbol the library imports.
@@ -71,21 +69,22 @@ libc_depends() { # LIBRARY
   echo "libc6 (>= $v)"
 }
 
-bundle() { # ARCH DEBARCH TOOLCHAIN
-  arch=$1 debarch=$2
+bundle() { # NAME (of processors.txt)
+  debarch=$1 arch=$(processor archive "$1")
   build=$out/build-$arch
   rm -rf "$build"
   # Debian's own flags for that architecture, hardening included.
   flags() { DEB_HOST_ARCH=$debarch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
     dpkg-buildflags --get "$1" 2>/dev/null; }
   toolchain=""
-  [ -n "$3" ] && toolchain="-DCMAKE_TOOLCHAIN_FILE=$tree/$3"
+  [ "$debarch" = "$(processor native)" ] ||
+    toolchain="-DCMAKE_TOOLCHAIN_FILE=$tree/cmake/cross.cmake -DTOVRIC_PROCESSOR=$debarch"
   # shellcheck disable=SC2086
   CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) \
     cmake -S "$tree" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     $toolchain >/dev/null
   cmake --build "$build" --target tovric >/dev/null
-  strip=${3:+$(basename "$3" .cmake)-}strip
+  strip=$(. "$build/tovric-build.env" && echo "$TOVRIC_STRIP")
 
   # The bundle, stripped as Debian strips shared objects.
   stage=$out/stage-$arch
@@ -96,7 +95,7 @@ bundle() { # ARCH DEBARCH TOOLCHAIN
     -o "$stage/tovric.lv2/tovric.so" "$build/lv2/tovric.lv2/tovric.so"
   find "$stage" -type d -exec chmod 0755 {} +
   find "$stage" -type f -exec chmod 0644 {} +
-  check_elf "$stage/tovric.lv2/tovric.so" "$arch"
+  check_elf "$stage/tovric.lv2/tovric.so" "$debarch"
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   pack "$stage" tovric.lv2 "$out/tovric-$version-linux-$arch.tar.gz"
   echo "$out/tovric-$version-linux-$arch.tar.gz"
@@ -137,19 +136,11 @@ Architecture: $2
 Maintainer: $maintainer
 Installed-Size: $size
 Depends: $(libc_depends "$root/usr/lib/lv2/tovric.lv2/tovric.so")
-Provides: lv2-plugin
-Section: sound
-Priority: optional
+Provides: $(control Provides)
+Section: $(sed -n 's/^Section: //p' "$tree/debian/control")
+Priority: $(sed -n 's/^Priority: //p' "$tree/debian/control")
 Homepage: $homepage
-Description: random selector LV2 plugin
- Tovric is an LV2 audio plugin with two signal inputs, a probability input
- and one output. For every sample it passes the first input to the output
- with the chance that the probability input gives for that sample, and the
- second input otherwise. Every output sample is exactly one of the two
- input samples, bit for bit.
- .
- All four ports are audio-rate, so any host can drive the probability with
- a signal: an envelope, a low-frequency oscillator or another track.
+$(sed -n '/^Description:/,$p' "$tree/debian/control")
 CONTROL
   (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
   find "$root" -type d -exec chmod 0755 {} +
@@ -167,11 +158,7 @@ if [ "$what" = all ]; then
   mkdir -p "$out/source"
   tar -xzf "$out/tovric-$version.tar.gz" -C "$out/source"
   tree=$out/source/tovric-$version
-  bundle x86_64 amd64 ""
-  bundle aarch64 arm64 cmake/aarch64-linux-gnu.cmake
-  bundle armhf armhf cmake/arm-linux-gnueabihf.cmake
-  bundle riscv64 riscv64 cmake/riscv64-linux-gnu.cmake
-  bundle i686 i386 cmake/i686-linux-gnu.cmake
+  for name in $(processor list); do bundle "$name"; done
   (cd "$out" && sha256sum -- *.tar.gz *.deb >SHA256SUMS)
   echo "$out/SHA256SUMS"
 fi

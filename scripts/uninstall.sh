@@ -1,23 +1,14 @@
 #!/bin/sh
 # Removes what `make install` put in place: the bundle's files, as the build
-# folder's bundle lists them (cmake's own install manifest is overwritten by
-# any later `cmake --install`), then the folders that held them once empty,
-# the folder of bundles included. Files that tovric did not install stay.
+# folder lists them (cmake's own install manifest is overwritten by any later
+# `cmake --install`), then the folders that held them once empty, the folder
+# of bundles included. Files that tovric did not install stay.
 # Usage: uninstall.sh BUILD_DIR DESTDIR LV2DIR
 set -eu
-build=$1
+. "$1/tovric-build.env"
 destdir=$2
 bundle=$destdir$3/tovric.lv2
-built=$build/lv2/tovric.lv2
-
-if [ -d "$built" ]; then
-  files=$(cd "$built" && find . -type f | sed "s|^\\.|$bundle|" | sort)
-else
-  files="$bundle/tovric.so $bundle/manifest.ttl $bundle/tovric.ttl $bundle/modgui.ttl"
-  for f in icon-tovric.html stylesheet-tovric.css screenshot-tovric.png thumbnail-tovric.png; do
-    files="$files $bundle/modgui/$f"
-  done
-fi
+files=$(for f in $TOVRIC_BUNDLE_FILES; do echo "$bundle/$f"; done)
 removed=0
 for f in $files; do
   if [ -e "$f" ] || [ -L "$f" ]; then

@@ -3,18 +3,18 @@
 # DESTDIR, and checks that lilv finds the plugin in each; then uninstalls
 # the DESTDIR one and checks that exactly the installed files are gone.
 # Nothing is written outside a temporary folder.
-# Usage: check_install.sh BUILD_DIR SOURCE_DIR URI
+# Usage: check_install.sh BUILD_DIR
 set -eu
 build=$1
-source=$2
-uri=$3
+. "$build/tovric-build.env"
+source=$(cd "$(dirname "$0")/.." && pwd)
+uri=$TOVRIC_URI lv2dir=$TOVRIC_LV2DIR
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-lv2dir=$(sed -n 's/^LV2DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 expect_bundle() { # LV2_DIR
-  installed=$(cd "$1/tovric.lv2" && ls | tr '\n' ' ')
-  [ "$installed" = "manifest.ttl modgui modgui.ttl tovric.so tovric.ttl " ] ||
+  installed=$(cd "$1/tovric.lv2" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+  [ "$installed" = "$TOVRIC_BUNDLE_FILES " ] ||
     { echo "FAIL: installed in $1: $installed"; exit 1; }
   LV2_PATH=$1 lv2ls | grep -qx "$uri" ||
     { echo "FAIL: lilv does not find $uri in $1"; exit 1; }

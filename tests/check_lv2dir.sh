@@ -1,14 +1,19 @@
 #!/bin/sh
-# Where the bundle installs by default: lib/lv2 under the prefix, or the
-# lv2dir variable of the lv2 pkg-config file made relative to its prefix,
-# as on systems that use lib64. Configures the source with a stand-in lv2.pc
-# of each kind, then installs under a staging prefix.
+# Where the build finds LV2 and installs the bundle, as the lv2 pkg-config
+# module says: its headers from its Cflags (a copy, which only the module
+# names), and by default lib/lv2 under the prefix, or the module's lv2dir
+# made relative to its prefix, as on systems that use lib64. Configures the
+# source with a stand-in lv2.pc of each kind, then installs under a staging
+# prefix.
 # Usage: check_lv2dir.sh SOURCE_DIR
 set -eu
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 includedir=$(pkg-config --variable=includedir lv2 2>/dev/null || echo /usr/include)
+headers=$work/include
+mkdir -p "$headers"
+cp -RL "$includedir/lv2" "$headers/"
 
 check() { # NAME LV2DIR_LINE EXPECTED
   mkdir -p "$work/$1/pc"
@@ -16,13 +21,14 @@ check() { # NAME LV2DIR_LINE EXPECTED
     echo "libdir=\${prefix}/lib64"
     [ -n "$2" ] && echo "$2"
     echo "Name: LV2"; echo "Description: stand-in"; echo "Version: 1.18.10"
-    # The headers stay where this system's lv2 module has them.
-    echo "Cflags: -I$includedir"
+    echo "Cflags: -I$headers"
   } >"$work/$1/pc/lv2.pc"
   PKG_CONFIG_LIBDIR=$work/$1/pc PKG_CONFIG_PATH= \
     cmake -S "$source" -B "$work/$1/build" -DBUILD_TESTING=OFF >/dev/null
-  got=$(sed -n 's/^LV2DIR:[A-Z]*=//p' "$work/$1/build/CMakeCache.txt")
-  [ "$got" = "$3" ] || { echo "FAIL: $1: LV2DIR is '$got', not '$3'"; exit 1; }
+  . "$work/$1/build/tovric-build.env"
+  [ "$TOVRIC_LV2DIR" = "$3" ] || { echo "FAIL: $1: LV2DIR is '$TOVRIC_LV2DIR', not '$3'"; exit 1; }
+  [ "$TOVRIC_LV2_INCLUDE_DIR" = "$headers" ] ||
+    { echo "FAIL: $1: the LV2 headers came from $TOVRIC_LV2_INCLUDE_DIR, not from the module's $headers"; exit 1; }
   cmake --build "$work/$1/build" --target tovric >/dev/null
   cmake --install "$work/$1/build" --prefix "$work/$1/stage" >/dev/null
   [ -f "$work/$1/stage/$3/tovric.lv2/tovric.so" ] ||

@@ -2,15 +2,16 @@
 # Runs tovric in Ardour, headless: ardour7-lua on the Dummy backend, with
 # HOME and Ardour's configuration in a temporary folder, and the build's
 # bundle as the only plugin. render.lua makes and saves the session in one
-# run and renders it in the next; check_render judges the render before
-# Ardour closes it.
+# run and renders it in the next; judge_render judges the render before
+# Ardour closes it. Exits 77 (skipped) without ardour7-lua.
 # Usage: check_ardour.sh BUILD_DIR
 set -eu
 build=$(cd "${1:-build}" && pwd)
+. "$build/tovric-build.env"
 here=$(cd "$(dirname "$0")" && pwd)
+command -v ardour7-lua >/dev/null || { echo "skipped: ardour7-lua is missing (Debian package ardour)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-command -v ardour7-lua >/dev/null || { echo "FAIL: ardour7-lua is missing (Debian package ardour)"; exit 1; }
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 config=$XDG_CONFIG_HOME/ardour7
@@ -21,13 +22,12 @@ cp "$here/float-wav.preset" "$config/export/"
 # The build's bundle and the LV2 core data (which names the plugin's class),
 # but no other plugin: an installed copy of tovric would be a duplicate.
 mkdir -p "$work/lv2-core"
-ln -s "$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")/core.lv2" \
-  "$work/lv2-core/core.lv2"
-export LV2_PATH=$build/lv2:$work/lv2-core
-export TOVRIC_URI
-TOVRIC_URI=$(LV2_PATH=$build/lv2 lv2ls)
-export SESSION_DIR=$work/session RENDER_DIR=$work/render VERDICT=$work/verdict
-export CHECKER=$build/tests/check_render TOVRIC_ARDOUR_LUA=$here
+ln -s "$TOVRIC_SYSTEM_LV2_DIR/core.lv2" "$work/lv2-core/core.lv2"
+export LV2_PATH=$TOVRIC_LV2_PATH:$work/lv2-core
+export TOVRIC_URI SESSION_DIR=$work/session RENDER_DIR=$work/render VERDICT=$work/verdict
+export CHECKER=$TOVRIC_TESTS_DIR/judge_render TOVRIC_ARDOUR_LUA=$here
+SIGNAL_FRAMES=$("$CHECKER" frames --no-specials)
+export SIGNAL_FRAMES
 [ -x "$CHECKER" ] || { echo "FAIL: $CHECKER is not built"; exit 1; }
 
 # Two sessions of Ardour, as a user works: one makes and saves the session,
@@ -50,7 +50,7 @@ grep '^tovric-test:' "$work/render.log" || true
 # file cut short fails the check.
 if [ ! -s "$VERDICT" ] && [ -s "$RENDER_DIR/render.wav" ]; then
   echo "(ardour7-lua exited with $status while finishing the export; judging the render it wrote)"
-  "$CHECKER" "$RENDER_DIR/render.wav" >"$VERDICT" 2>&1 || true
+  "$CHECKER" judge --exact-length --no-specials "$RENDER_DIR/render.wav" >"$VERDICT" 2>&1 || true
 fi
 if [ ! -s "$VERDICT" ]; then
   echo "FAIL: no verdict (ardour7-lua exited with $status); its log:"

@@ -3,9 +3,9 @@
 -- that docs/hosts.md recommends and saves the session; STEP=render loads
 -- it, checks that the routing came back, renders it, and has the render
 -- judged before the session is closed. Environment: STEP, TOVRIC_URI,
--- SESSION_DIR, RENDER_DIR, CHECKER (the program that judges the render),
--- VERDICT (the file it writes), TOVRIC_ARDOUR_LUA (the folder of
--- sidechain.lua).
+-- SESSION_DIR, RENDER_DIR, CHECKER (judge_render, which judges the render),
+-- SIGNAL_FRAMES (the test signal's length), VERDICT (the file the judge
+-- writes), TOVRIC_ARDOUR_LUA (the folder of sidechain.lua).
 
 local function env (name)
 	local value = os.getenv (name)
@@ -16,7 +16,7 @@ local uri, session_dir, render_dir = env ("TOVRIC_URI"), env ("SESSION_DIR"), en
 local checker, verdict = env ("CHECKER"), env ("VERDICT")
 local feed_sidechain = dofile (env ("TOVRIC_ARDOUR_LUA") .. "/sidechain.lua")
 local build = env ("STEP") == "build"
-local rate, seconds = 48000, 5
+local rate, frames = 48000, tonumber (env ("SIGNAL_FRAMES"))
 local float_wav = "6b1f3a52-7d0e-4c1f-9a8e-0a7c3d2e9b11" -- float-wav.preset
 
 local function step (text) print ("tovric-test: " .. text) end
@@ -110,15 +110,15 @@ local function render_session ()
 	local export = session:simple_export ()
 	export:set_folder (render_dir)
 	export:set_name ("render")
-	export:set_range (0, rate * seconds)
+	export:set_range (0, frames)
 	assert (export:set_preset (float_wav), "no float WAV export preset")
 	assert (export:check_outputs (), "nothing to export")
 	assert (export:run_export (), "the export failed")
-	step ("rendered " .. rate * seconds .. " samples")
+	step ("rendered " .. frames .. " samples")
 
 	-- Judge now: Ardour sometimes crashes while closing a session after an
 	-- export, and the verdict must not depend on that.
-	local ok = os.execute (string.format ("'%s' '%s/render.wav' > '%s' 2>&1", checker, render_dir, verdict))
+	local ok = os.execute (string.format ("'%s' judge --exact-length --no-specials '%s/render.wav' > '%s' 2>&1", checker, render_dir, verdict))
 	step ("verdict written, checker " .. (ok and "passed" or "failed"))
 	close_session ()
 end

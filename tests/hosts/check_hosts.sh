@@ -1,95 +1,100 @@
 #!/bin/sh
-# tovric in the Linux hosts that load LV2 beyond lilv's own tools, each run
-# as its users run it, each output judged by judge_render (every sample one
-# of the two inputs at its index, the fixed rules, the share at 0.5):
-# - ecasound, file to file, and with a two-channel file that leaves the
-#   probability unconnected (it must not crash);
-# - FFmpeg's lv2 filter;
-# - PipeWire's filter-chain, with the sink file that docs/pipewire ships, on
-#   a private headless daemon with a dummy driver: once with WirePlumber (on
-#   a private D-Bus) linking the streams, once without a session manager,
-#   the ports configured and linked by hand.
-# Every server started here is ended here.
-# Usage: check_hosts.sh BUILD_DIR
+# tovric in a Linux host that loads LV2 beyond lilv's own tools, run as its
+# users run it, its output judged by judge_render (the test signal and its
+# judge, tests/support/test_signal.hpp). HOST is one of:
+# - ecasound: file to file;
+# - ecasound-two-channels: a two-channel file, which leaves the probability
+#   unconnected (it must not crash);
+# - ffmpeg: FFmpeg's lv2 filter;
+# - pipewire-wireplumber, pipewire-alone: PipeWire's filter-chain with the
+#   sink file that docs/pipewire ships, on a private headless daemon with a
+#   dummy driver, linked by WirePlumber (on a private D-Bus), or without a
+#   session manager, the ports configured and linked by hand.
+# Every server started here is ended here. Exits 77 (skipped) when the host
+# is not installed.
+# Usage: check_hosts.sh BUILD_DIR HOST
 set -eu
 build=$(cd "${1:-build}" && pwd)
+host=${2:?usage: check_hosts.sh BUILD_DIR HOST}
+. "$build/tovric-build.env"
 source=$(cd "$(dirname "$0")/../.." && pwd)
-judge=$build/tests/judge_render
-uri=$(LV2_PATH=$build/lv2 lv2ls)
-work=$build/hosts
+judge=$TOVRIC_TESTS_DIR/judge_render
+uri=$TOVRIC_URI
+work=$build/hosts/$host
 rm -rf "$work"
 mkdir -p "$work"
-report=$work/report.txt
-: >"$report"
-failed=0
-# The folder of LV2's core bundle, as the build found it.
-lv2dir=$(sed -n 's/^TOVRIC_SYSTEM_LV2_DIR:PATH=//p' "$build/CMakeCache.txt")
-export LV2_PATH=$build/lv2:$lv2dir
+export LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_SYSTEM_LV2_DIR
 
+need() { # COMMAND PACKAGE
+  command -v "$1" >/dev/null 2>&1 || { echo "skipped: $1 is not installed (Debian package $2)"; exit 77; }
+}
 [ -x "$judge" ] || { echo "check_hosts.sh: no $judge (make build)" >&2; exit 2; }
-# One second of silence after the signal: streaming hosts keep the last
-# blocks of a stream in flight, and lose them when it ends.
-"$judge" make "$work/in.wav" 48000
-"$judge" make "$work/in-plain.wav" 48000 --no-specials
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/two.wav" synth 1 sine 440 sine 660 2>/dev/null
 
-verdict() { # HOST LOG STATUS
-  line=$(grep 'samples exact' "$2" 2>/dev/null || echo "no judgement")
-  if [ "$3" -eq 0 ]; then
-    printf '%-34s pass  %s\n' "$1" "$line" >>"$report"
-  else
-    printf '%-34s FAIL  %s (log: %s)\n' "$1" "$line" "$2" >>"$report"
-    failed=1
-  fi
-}
 # The judgement of OUT when the run before it succeeded, else its failure.
-judge_run() { # STATUS HOST OUT LOG [JUDGE OPTIONS]
-  run_status=$1
-  shift
-  if [ "$run_status" -eq 0 ]; then judge_file "$@"; else verdict "$1" "$3" 1; fi
+judge_run() { # STATUS NAME OUT LOG [JUDGE OPTIONS]
+  run_status=$1 name=$2 out=$3 log=$4
+  shift 4
+  status=$run_status
+  [ "$status" -ne 0 ] || "$judge" judge "$out" "$@" >>"$log" 2>&1 || status=1
+  line=$(grep 'samples exact' "$log" 2>/dev/null || echo "no judgement")
+  if [ "$status" -eq 0 ]; then
+    printf '%-36s pass  %s\n' "$name" "$line"
+    exit 0
+  fi
+  cat "$log"
+  printf '%-36s FAIL  %s (log: %s)\n' "$name" "$line" "$log"
+  exit 1
 }
-judge_file() { # HOST OUT LOG [JUDGE OPTIONS]
-  host=$1 out=$2 log=$3
-  shift 3
+
+case $host in
+ecasound)
+  need ecasound ecasound
+  # It writes in the input's format unless told: one channel of 32-bit
+  # float. Its file output clamps to [-1, 1], so no special values here.
+  "$judge" make "$work/in.wav" --silence 48000 --no-specials
+  log=$work/ecasound.log
   status=0
-  in=$work/in.wav
-  case " $* " in *" --no-specials "*) in=$work/in-plain.wav ;; esac
-  "$judge" judge "$in" "$out" "$@" >>"$log" 2>&1 || status=$?
-  verdict "$host" "$log" $status
-}
+  timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/in.wav" -o "$work/ecasound.wav" \
+    -elv2:"$uri" >"$log" 2>&1 || status=1
+  judge_run $status "ecasound (3-channel file)" "$work/ecasound.wav" "$log" --no-specials
+  ;;
+ecasound-two-channels)
+  need ecasound ecasound
+  need sox sox
+  # Two channels for three inputs: ecasound leaves the probability
+  # unconnected, and tovric skips those blocks rather than crash it.
+  sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/two.wav" synth 1 sine 440 sine 660 2>/dev/null
+  log=$work/ecasound-two.log
+  status=0
+  timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/two.wav" -o "$work/ecasound-two.wav" \
+    -elv2:"$uri" >"$log" 2>&1 || status=$?
+  frames=$(soxi -s "$work/ecasound-two.wav" 2>/dev/null || echo 0)
+  verdict=pass
+  [ "$status" -eq 0 ] && [ "$frames" -eq 48000 ] || { cat "$log"; verdict=FAIL; }
+  printf '%-36s %s  exit status %s, %s of 48000 frames\n' "ecasound (2-channel file)" \
+    "$verdict" "$status" "$frames"
+  [ $verdict = pass ]
+  exit 0
+  ;;
+ffmpeg)
+  need ffmpeg ffmpeg
+  "$judge" make "$work/in.wav" --silence 48000
+  log=$work/ffmpeg.log
+  # The filter's option parser needs the URI's colons escaped twice.
+  escaped=$(echo "$uri" | sed 's/:/\\\\\\:/g')
+  status=0
+  timeout 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
+    -af "lv2=p=$escaped" -c:a pcm_f32le "$work/ffmpeg.wav" >"$log" 2>&1 || status=1
+  judge_run $status "FFmpeg lv2 filter" "$work/ffmpeg.wav" "$log"
+  ;;
+esac
 
-echo "== ecasound"
-# It writes in the input's format unless told: one channel of 32-bit float.
-# Its file output clamps to [-1, 1], so no special values here.
-log=$work/ecasound.log
-status=0
-timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/in-plain.wav" -o "$work/ecasound.wav" \
-  -elv2:"$uri" >"$log" 2>&1 || status=1
-judge_run $status "ecasound (3-channel file)" "$work/ecasound.wav" "$log" --no-specials
-# Two channels for three inputs: ecasound leaves the probability
-# unconnected, and tovric skips those blocks rather than crash it.
-log=$work/ecasound-two.log
-status=0
-timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/two.wav" -o "$work/ecasound-two.wav" \
-  -elv2:"$uri" >"$log" 2>&1 || status=$?
-frames=$(soxi -s "$work/ecasound-two.wav" 2>/dev/null || echo 0)
-echo "exit status $status, $frames frames" >>"$log"
-[ "$status" -eq 0 ] && [ "$frames" -eq 48000 ] || status=1
-printf '%-34s %s  exit status %s, %s of 48000 frames\n' "ecasound (2-channel file)" \
-  "$([ $status -eq 0 ] && echo pass || echo FAIL)" "$(sed -n 's/^exit status \([0-9]*\),.*/\1/p' "$log")" \
-  "$frames" >>"$report"
-[ $status -eq 0 ] || failed=1
-
-echo "== FFmpeg"
-log=$work/ffmpeg.log
-# The filter's option parser needs the URI's colons escaped twice.
-escaped=$(echo "$uri" | sed 's/:/\\\\\\:/g')
-status=0
-timeout 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
-  -af "lv2=p=$escaped" -c:a pcm_f32le "$work/ffmpeg.wav" >"$log" 2>&1 || status=1
-judge_run $status "FFmpeg lv2 filter" "$work/ffmpeg.wav" "$log"
-
-echo "== PipeWire filter-chain"
+# PipeWire, with or without WirePlumber.
+need pipewire pipewire
+need pw-cat pipewire-bin
+# One second of silence after the signal: a stream keeps its last blocks
+# in flight, and loses them when it ends.
+"$judge" make "$work/in.wav" --silence 48000
 pids=""
 dbus_pid=""
 stop_servers() {
@@ -141,61 +146,58 @@ finish_recording() {
   wait "$recorder" 2>/dev/null || true
 }
 
-# With WirePlumber, as desktops run it: it links the player to the sink,
-# the sink's output to the default sink, and the recorder to its monitor.
-log=$work/pipewire-wireplumber.log
-status=0
-{
-  dbus-daemon --session --fork --print-address=3 --print-pid=4 \
-    3>"$work/dbus.address" 4>"$work/dbus.pid" &&
-  dbus_pid=$(cat "$work/dbus.pid") &&
-  export DBUS_SESSION_BUS_ADDRESS="$(cat "$work/dbus.address")" &&
-  start_pipewire wireplumber &&
-  { XDG_CONFIG_HOME=$pw/state XDG_STATE_HOME=$pw/state XDG_DATA_HOME=$pw/state \
-      wireplumber >"$pw/wireplumber.log" 2>&1 & pids="$pids $!"; } &&
-  for _ in $(seq 100); do pw-link -l 2>/dev/null | grep -q 'tovric_output:output_MONO' && break; sleep 0.1; done &&
-  play_and_record wireplumber --target test_output -P '{ stream.capture.sink = true }' &&
-  finish_recording
-} >"$log" 2>&1 || status=1
-judge_run $status "PipeWire filter-chain + WirePlumber" "$pw/record.wav" "$log" --find-start
-stop_servers
-unset DBUS_SESSION_BUS_ADDRESS
-
-# Without a session manager: what one would do, by hand. Each node gets
-# its ports (PortConfig), and pw-link joins them.
-port_config() { # NODE DIRECTION CHANNELS POSITIONS
-  pw-cli s "$1" PortConfig "{ \"direction\": \"$2\", \"mode\": \"dsp\", \"format\": {
-    \"mediaType\": \"audio\", \"mediaSubtype\": \"raw\", \"format\": \"F32P\",
-    \"rate\": 48000, \"channels\": $3, \"position\": [ $4 ] } }" >/dev/null
-}
-link_player() {
-  for channel in AUX0 AUX1 AUX2; do
-    pw-link "test_player:output_$channel" "tovric_input:playback_$channel" || return 1
-  done
-}
-log=$work/pipewire-alone.log
-status=0
-{
-  start_pipewire alone &&
-  play_and_record alone &&
-  for _ in $(seq 50); do node_exists test_player && node_exists test_recorder && break; sleep 0.1; done &&
-  port_config tovric_input Input 3 '"AUX0", "AUX1", "AUX2"' &&
-  port_config tovric_output Output 1 '"MONO"' &&
-  port_config test_recorder Input 1 '"MONO"' &&
-  port_config test_player Output 3 '"AUX0", "AUX1", "AUX2"' &&
-  for _ in $(seq 50); do [ -n "$(ports_of test_player -o)" ] && [ -n "$(ports_of test_recorder -i)" ] &&
-    [ -n "$(ports_of tovric_output -o)" ] && break; sleep 0.1; done &&
-  pw-link tovric_output:output_MONO test_recorder:input_MONO &&
-  link_player &&
-  finish_recording
-} >"$log" 2>&1 || status=1
-judge_run $status "PipeWire filter-chain, no manager" "$pw/record.wav" "$log" --find-start
-stop_servers
-
-echo
-cat "$report"
-if [ $failed -ne 0 ]; then
-  echo "check-hosts: FAILED (logs in $work)"
-  exit 1
-fi
-echo "check-hosts: every host passed"
+case $host in
+pipewire-wireplumber)
+  need wireplumber wireplumber
+  need dbus-daemon dbus
+  # With WirePlumber, as desktops run it: it links the player to the sink,
+  # the sink's output to the default sink, and the recorder to its monitor.
+  log=$work/pipewire-wireplumber.log
+  status=0
+  {
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 \
+      3>"$work/dbus.address" 4>"$work/dbus.pid" &&
+    dbus_pid=$(cat "$work/dbus.pid") &&
+    export DBUS_SESSION_BUS_ADDRESS="$(cat "$work/dbus.address")" &&
+    start_pipewire wireplumber &&
+    { XDG_CONFIG_HOME=$pw/state XDG_STATE_HOME=$pw/state XDG_DATA_HOME=$pw/state \
+        wireplumber >"$pw/wireplumber.log" 2>&1 & pids="$pids $!"; } &&
+    for _ in $(seq 100); do pw-link -l 2>/dev/null | grep -q 'tovric_output:output_MONO' && break; sleep 0.1; done &&
+    play_and_record wireplumber --target test_output -P '{ stream.capture.sink = true }' &&
+    finish_recording
+  } >"$log" 2>&1 || status=1
+  judge_run $status "PipeWire filter-chain + WirePlumber" "$pw/record.wav" "$log" --find-start
+  ;;
+pipewire-alone)
+  # Without a session manager: what one would do, by hand. Each node gets
+  # its ports (PortConfig), and pw-link joins them.
+  port_config() { # NODE DIRECTION CHANNELS POSITIONS
+    pw-cli s "$1" PortConfig "{ \"direction\": \"$2\", \"mode\": \"dsp\", \"format\": {
+      \"mediaType\": \"audio\", \"mediaSubtype\": \"raw\", \"format\": \"F32P\",
+      \"rate\": 48000, \"channels\": $3, \"position\": [ $4 ] } }" >/dev/null
+  }
+  link_player() {
+    for channel in AUX0 AUX1 AUX2; do
+      pw-link "test_player:output_$channel" "tovric_input:playback_$channel" || return 1
+    done
+  }
+  log=$work/pipewire-alone.log
+  status=0
+  {
+    start_pipewire alone &&
+    play_and_record alone &&
+    for _ in $(seq 50); do node_exists test_player && node_exists test_recorder && break; sleep 0.1; done &&
+    port_config tovric_input Input 3 '"AUX0", "AUX1", "AUX2"' &&
+    port_config tovric_output Output 1 '"MONO"' &&
+    port_config test_recorder Input 1 '"MONO"' &&
+    port_config test_player Output 3 '"AUX0", "AUX1", "AUX2"' &&
+    for _ in $(seq 50); do [ -n "$(ports_of test_player -o)" ] && [ -n "$(ports_of test_recorder -i)" ] &&
+      [ -n "$(ports_of tovric_output -o)" ] && break; sleep 0.1; done &&
+    pw-link tovric_output:output_MONO test_recorder:input_MONO &&
+    link_player &&
+    finish_recording
+  } >"$log" 2>&1 || status=1
+  judge_run $status "PipeWire filter-chain, no manager" "$pw/record.wav" "$log" --find-start
+  ;;
+*) echo "check_hosts.sh: no host '$host'" >&2; exit 2 ;;
+esac

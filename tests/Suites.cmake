@@ -1,0 +1,38 @@
+# The suites that build folders of their own: the plugin as packagers build
+# it on every processor, and the release. The test builds of the other
+# processors are fixtures that both share.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/processors.txt rows REGEX "^[a-z]")
+set(cross_fixtures)
+foreach(row IN LISTS rows)
+  string(REGEX MATCH "^[a-z0-9]+" name "${row}")
+  if(NOT name STREQUAL TOVRIC_PROCESSOR)
+    add_test(NAME cross_build_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.sh
+             ${CMAKE_BINARY_DIR} ${name} ${TOVRIC_WERROR})
+    set_tests_properties(cross_build_${name} PROPERTIES FIXTURES_SETUP cross_${name}
+                         LABELS "builds;release;${name}" SKIP_RETURN_CODE 77)
+    list(APPEND cross_fixtures cross_${name})
+  endif()
+endforeach()
+
+set(matrix ${PROJECT_SOURCE_DIR}/scripts/build-matrix.sh)
+foreach(part rows sweep paths)
+  add_test(NAME builds_${part} COMMAND sh ${matrix} ${CMAKE_BINARY_DIR} ${part})
+  set_tests_properties(builds_${part} PROPERTIES LABELS builds TIMEOUT 3600)
+endforeach()
+set_tests_properties(builds_rows builds_sweep PROPERTIES FIXTURES_REQUIRED "${cross_fixtures}")
+add_test(NAME builds_cross_compiler_kept COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_cross_compiler.sh)
+set_tests_properties(builds_cross_compiler_kept PROPERTIES LABELS builds SKIP_RETURN_CODE 77)
+
+# Two runs of the release, checked by the tests that need them.
+set(release ${PROJECT_SOURCE_DIR}/scripts/check-release.sh)
+add_test(NAME release_artefacts COMMAND sh ${release} ${CMAKE_BINARY_DIR} artefacts)
+set_tests_properties(release_artefacts PROPERTIES FIXTURES_SETUP release LABELS release TIMEOUT 3600)
+foreach(part refuses_changes reproducible archives packages debian_source tarball)
+  add_test(NAME release_${part} COMMAND sh ${release} ${CMAKE_BINARY_DIR} ${part})
+  set_tests_properties(release_${part} PROPERTIES LABELS release TIMEOUT 3600)
+endforeach()
+set_tests_properties(release_reproducible release_archives release_packages
+                     release_debian_source release_tarball PROPERTIES FIXTURES_REQUIRED release)
+set_tests_properties(release_packages PROPERTIES FIXTURES_REQUIRED "release;${cross_fixtures}")
+add_test(NAME release_build_depends COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_build_depends.sh)
+set_tests_properties(release_build_depends PROPERTIES LABELS install)

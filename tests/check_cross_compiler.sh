@@ -1,0 +1,34 @@
+#!/bin/sh
+# A cross build folder keeps the compiler of its first configure, as CMake
+# keeps CXX: configured with CXX=clang++, then again without it, it still
+# builds the plugin with Clang, for its processor. Exits 77 (skipped)
+# without Clang or the cross compiler.
+# Usage: check_cross_compiler.sh
+set -eu
+source=$(cd "$(dirname "$0")/.." && pwd)
+name=arm64
+triple=$(sh "$source/scripts/processor.sh" triple $name)
+for tool in clang++ "$triple-g++"; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+configure() {
+  cmake -S "$source" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cross.cmake" \
+    -DTOVRIC_PROCESSOR=$name >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+  . "$work/build/tovric-build.env"
+}
+CXX=clang++ configure
+case $TOVRIC_COMPILER in *clang*) ;; *) echo "FAIL: CXX=clang++ configured $TOVRIC_COMPILER"; exit 1 ;; esac
+unset CXX
+configure
+case $TOVRIC_COMPILER in
+*clang*) ;;
+*) echo "FAIL: configured again without CXX, the folder switched to $TOVRIC_COMPILER"; exit 1 ;;
+esac
+cmake --build "$work/build" --target tovric >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+elf=$(sh "$source/scripts/processor.sh" elf $name)
+header=$("$TOVRIC_READELF" -h "$TOVRIC_MODULE")
+echo "$header" | grep -q "Class: *${elf%%:*}" && echo "$header" | grep -q "Machine:.*${elf#*:}" ||
+  { echo "FAIL: configured again without CXX, the folder built for another processor:"; echo "$header"; exit 1; }
+echo "$name: configured with CXX=clang++, then without: still Clang, still ${elf#*:}"
