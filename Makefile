@@ -158,8 +158,8 @@ modgui-images: build
 	@$(DEPS) mod
 	@/usr/bin/python3 scripts/modgui_images.py build/lv2/tovric.lv2 tovric.lv2/modgui
 
-FORMATTED = src/*.cpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
-	tests/ardour/*.cpp tests/hosts/*.cpp bench/*.cpp bench/*.hpp
+FORMATTED = src/*.cpp src/*.h tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
+	tests/hosts/*.cpp bench/*.cpp bench/*.hpp
 
 format:
 	@$(DEPS) format

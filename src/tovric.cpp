@@ -5,6 +5,8 @@
 // as a fraction of RAND_MAX, does not exceed the probability port's sample at
 // the same index; otherwise it passes the second input's sample.
 
+#include "ports.h"
+
 #include <lv2/core/lv2.h>
 
 #include <cfloat>
@@ -24,13 +26,6 @@ namespace {
 
 // The build passes the URI that the bundle's Turtle gives the plugin.
 constexpr char plugin_uri[] = TOVRIC_URI;
-
-enum PortIndex : uint32_t {
-  TOVRIC_INPUT1 = 0,
-  TOVRIC_INPUT2 = 1,
-  TOVRIC_PROBABILITY = 2,
-  TOVRIC_OUTPUT = 3,
-};
 
 // Buffer addresses only: all sample memory belongs to the host.
 struct Selector {
@@ -53,16 +48,16 @@ LV2_Handle instantiate(const LV2_Descriptor*, double, const char*,
 void connect_port(LV2_Handle instance, uint32_t port, void* data_location) {
   Selector* self = static_cast<Selector*>(instance);
   switch (port) {
-  case TOVRIC_INPUT1:
+  case tovric::in1:
     self->input1 = static_cast<const float*>(data_location);
     break;
-  case TOVRIC_INPUT2:
+  case tovric::in2:
     self->input2 = static_cast<const float*>(data_location);
     break;
-  case TOVRIC_PROBABILITY:
+  case tovric::probability:
     self->probability = static_cast<const float*>(data_location);
     break;
-  case TOVRIC_OUTPUT:
+  case tovric::out:
     self->output = static_cast<float*>(data_location);
     break;
   default:

@@ -7,7 +7,7 @@ foreach(row IN LISTS rows)
   string(REGEX MATCH "^[a-z0-9]+" name "${row}")
   if(NOT name STREQUAL TOVRIC_PROCESSOR)
     add_test(NAME cross_build_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.sh
-             ${CMAKE_BINARY_DIR} ${name} ${TOVRIC_WERROR})
+             ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}")
     set_tests_properties(cross_build_${name} PROPERTIES FIXTURES_SETUP cross_${name}
                          LABELS "builds;release;${name}" SKIP_RETURN_CODE 77)
     list(APPEND cross_fixtures cross_${name})

@@ -86,25 +86,21 @@ TEST_F(BundleTest, BinaryIsTheBuiltModule) {
   lilv_free(path);
 }
 
+// The Turtle describes the ports that the source defines.
 TEST_F(BundleTest, FourPerSampleFloatPorts) {
-  struct Expected {
-    const char* symbol;
-    const char* direction;
-  };
-  const Expected ports[] = {{"in1", LV2_CORE "InputPort"},
-                            {"in2", LV2_CORE "InputPort"},
-                            {"probability", LV2_CORE "InputPort"},
-                            {"out", LV2_CORE "OutputPort"}};
-  ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 4u);
+  ASSERT_EQ(lilv_plugin_get_num_ports(plugin), tovric::port_count);
   LilvNode* audio = node(LV2_CORE "AudioPort");
   LilvNode* control = node(LV2_CORE "ControlPort");
   LilvNode* cv = node(LV2_CORE "CVPort");
-  for (uint32_t i = 0; i < 4; ++i) {
+  for (const tovric::PortInfo& expected : tovric::ports) {
+    const uint32_t i = expected.index;
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
     ASSERT_NE(port, nullptr);
     EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)),
-                 ports[i].symbol);
-    EXPECT_TRUE(lilv_port_is_a(plugin, port, node(ports[i].direction)))
+                 expected.symbol);
+    EXPECT_TRUE(lilv_port_is_a(plugin, port,
+                               node(expected.is_output ? LV2_CORE "OutputPort"
+                                                       : LV2_CORE "InputPort")))
         << "port " << i;
     EXPECT_TRUE(lilv_port_is_a(plugin, port, audio)) << "port " << i;
     EXPECT_FALSE(lilv_port_is_a(plugin, port, control)) << "port " << i;
@@ -190,7 +186,7 @@ TEST_F(BundleTest, PedalboardNamesFit) {
 
   const std::set<std::string> expected = {"In 1", "In 2", "Prob", "Out"};
   std::set<std::string> names;
-  for (uint32_t i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < tovric::port_count; ++i) {
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
     LilvNodes* short_names =
         lilv_port_get_value(plugin, port, node(LV2_CORE "shortName"));

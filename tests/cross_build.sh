@@ -2,13 +2,13 @@
 # Configures and builds the test build of another processor beside this
 # one, BUILD_DIR-NAME (the cross preset's folder), for the suites that run
 # its test programs. Exits 77 (skipped) without its cross compiler.
-# Usage: cross_build.sh BUILD_DIR NAME WERROR
+# Usage: cross_build.sh BUILD_DIR NAME [WERROR]
 set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
 triple=$(sh "$source/scripts/processor.sh" triple "$2")
 command -v "$triple-g++" >/dev/null ||
   { echo "skipped: $triple-g++ is not installed (Debian package g++-$triple)"; exit 77; }
 cmake -S "$source" -B "$1-$2" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cross.cmake" \
-  -DTOVRIC_PROCESSOR="$2" -DBUILD_TESTING=ON -DTOVRIC_WERROR="$3" >/dev/null
+  -DTOVRIC_PROCESSOR="$2" -DBUILD_TESTING=ON -DTOVRIC_WERROR="${3:-OFF}" >/dev/null
 cmake --build "$1-$2" -j "$(nproc)" >/dev/null
 echo "built $1-$2"

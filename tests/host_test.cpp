@@ -48,9 +48,8 @@ void process_and_check(const std::string& name,
   ASSERT_EQ(out.channels, 1);
   ASSERT_EQ(out.frames(), in.frames()) << "the host must keep the length";
   EXPECT_EQ(out.rate, in.rate);
-  const test_signal::Verdict verdict =
-      test_signal::judge(out.samples.data(), static_cast<long>(out.frames()),
-                         1, specials);
+  const test_signal::Verdict verdict = test_signal::judge(
+      out.samples.data(), static_cast<long>(out.frames()), 1, specials);
   EXPECT_TRUE(verdict.pass) << name << ":\n" << verdict.report;
 }
 

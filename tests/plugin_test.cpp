@@ -322,16 +322,16 @@ TEST_F(PluginTest, ZeroSamplesTouchNothing) {
 TEST_F(PluginTest, UnconnectedPortSkipsTheBlock) {
   constexpr uint32_t n = 64;
   const LV2_Feature* const no_features[] = {nullptr};
-  for (uint32_t missing = 0; missing < 4; ++missing) {
+  for (uint32_t missing = 0; missing < tovric::port_count; ++missing) {
     for (const bool never_connected : {true, false}) {
       SCOPED_TRACE("port " + std::to_string(missing) +
                    (never_connected ? ", never connected" : ", set to null"));
       // The other ports sit on guard pages: any access to them would crash
       // here, so the block provably touched nothing.
-      GuardPage pages[4];
+      GuardPage pages[tovric::port_count];
       LV2_Handle h = d->instantiate(d, 48000.0, bundle_dir, no_features);
       ASSERT_NE(h, nullptr);
-      for (uint32_t port = 0; port < 4; ++port) {
+      for (uint32_t port = 0; port < tovric::port_count; ++port) {
         ASSERT_TRUE(pages[port].ok());
         if (port != missing) {
           d->connect_port(h, port, pages[port].data());

@@ -148,11 +148,12 @@ int main(int argc, char** argv) {
   if (rest.size() == 2 && rest[0] == "same") {
     return same(rest[1].c_str(), specials);
   }
-  std::fprintf(stderr,
-               "usage: judge_render make IN.wav [--silence FRAMES] [--no-specials]\n"
-               "       judge_render judge OUT.wav [--find-start | --exact-length] "
-               "[--no-specials]\n"
-               "       judge_render frames [--no-specials]\n"
-               "       judge_render same RAW [--no-specials]\n");
+  std::fprintf(
+      stderr,
+      "usage: judge_render make IN.wav [--silence FRAMES] [--no-specials]\n"
+      "       judge_render judge OUT.wav [--find-start | --exact-length] "
+      "[--no-specials]\n"
+      "       judge_render frames [--no-specials]\n"
+      "       judge_render same RAW [--no-specials]\n");
   return 2;
 }

@@ -2,6 +2,8 @@
 // lv2_descriptor looked up by name.
 #pragma once
 
+#include "ports.h"
+
 #include <lv2/core/lv2.h>
 
 #include <cstdint>
@@ -24,7 +26,8 @@ inline const char* module_path() {
   return other != nullptr && *other != '\0' ? other : TOVRIC_MODULE_PATH;
 }
 
-enum Port : uint32_t { in1 = 0, in2 = 1, probability = 2, out = 3 };
+// The ports as the plugin's source defines them.
+using Port = tovric::Port;
 
 using DescriptorFunction = const LV2_Descriptor* (*)(uint32_t);
 

@@ -92,7 +92,8 @@ inline Frame at(long frame) {
           -static_cast<float>(frame % 777 + 1) / 2048.0f,
           segments[s].probability(i)};
   if (s == segment_count - 1) {
-    f.input1 = from_bits(specials[static_cast<size_t>(frame) % std::size(specials)]);
+    f.input1 =
+        from_bits(specials[static_cast<size_t>(frame) % std::size(specials)]);
   }
   return f;
 }
@@ -159,8 +160,8 @@ inline Verdict judge(const float* out, long out_frames, long stride,
     std::snprintf(line, sizeof line,
                   "  probability %-28s Input 1 %6ld of %ld (expected %.0f +- "
                   "%.0f), neither %ld, against the rule %ld: %s\n",
-                  segments[s].name, first, segment_frames, mean, bound,
-                  neither, wrong, holds ? "ok" : "FAIL");
+                  segments[s].name, first, segment_frames, mean, bound, neither,
+                  wrong, holds ? "ok" : "FAIL");
     v.report += line;
     if (first_fault >= 0) {
       const Frame f = at(first_fault);
