@@ -1,6 +1,11 @@
 // The plugin as a host sees it: the built module, loaded with dlopen and
 // driven through its descriptor. rand() is overridden by support/, so each
 // test can count the draws, script them, or seed libc's generator.
+// The rule's reference works the draw out in integers (rounding to 24 bits,
+// over 2^31) instead of restating the plugin's float expression, and rows
+// where float rounding decides pin it; guard pages fault on any touch of a
+// buffer a block must leave alone; a seeded render's digest is the same on
+// every processor.
 
 #include "support/guard_page.hpp"
 #include "support/module.hpp"

@@ -1,3 +1,4 @@
+-- A mirror of the judge in tests/support/test_signal.hpp, for Ardour, which cannot call it: it judges the signal of tovric_test_signal.lua (whose samples the signal_mirror test ties to the C++ signal).
 ardour {
 	["type"]    = "dsp",
 	name        = "Tovric Check",
@@ -21,17 +22,19 @@ function dsp_params ()
 	}
 end
 
--- The same signals as tovric_test_signal.lua (and check_render.cpp). What
--- the rule demands is worked out from the segment, not by comparing the
--- probability: NaN comparisons are not to be trusted in every Lua build.
+-- The signal's inputs, and what the rule demands in each of its segments
+-- of 24000 frames. What the rule demands is worked out from the segment,
+-- not by comparing the probability: NaN comparisons are not to be trusted
+-- in every Lua build.
 local function input1 (pos) return (pos % 1000 + 1) / 2048 end
 local function input2 (pos) return -((pos % 777) + 1) / 2048 end
--- 1: Input 1 always, 2: Input 2 always, 0: either (probability 0.5).
+-- 1: Input 1 always, 2: Input 2 always, 0: either, 0.5: either, counted.
 local function demanded (pos)
-	local segment = pos // 48000
+	local segment = pos // 24000
 	if segment == 0 then return 1 end
-	if segment == 1 or segment == 2 then return 2 end
-	if segment == 3 then return (pos % 2 == 0) and 1 or 2 end
+	if segment == 2 or segment == 3 then return 2 end
+	if segment == 4 then return (pos % 2 == 0) and 1 or 2 end
+	if segment == 7 then return 0.5 end
 	return 0
 end
 
@@ -53,7 +56,7 @@ function dsp_run (ins, outs, n_samples)
 			elseif (rule == 1 and not is1) or (rule == 2 and not is2) then
 				wrong = wrong + 1
 			end
-			if rule == 0 then
+			if rule == 0.5 then
 				half = half + 1
 				if is1 then first_half = first_half + 1 end
 			end
