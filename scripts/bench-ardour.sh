@@ -112,9 +112,12 @@ if awk '{ for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
           if (v["half"] > 0) { share = v["first_half"] / v["half"]
             if (min == "" || share < min) min = share; if (share > max) max = share } }
         END { printf "%d of %d tracks exact; share of Input 1 at 0.5 from %.4f to %.4f\n", good, tracks, min, max
-              exit (tracks == 64 && good == tracks) ? 0 : 1 }' "$work/check.txt" | tee -a "$report"; then
+              exit (tracks == 64 && good == tracks) ? 0 : 1 }' "$work/check.txt" >"$work/verdict.txt"
+then
+  tee -a "$report" <"$work/verdict.txt"
   echo "every instance correct at scale" | tee -a "$report"
 else
+  tee -a "$report" <"$work/verdict.txt"
   echo "FAIL: see $work/check.log" | tee -a "$report"
   exit 1
 fi

@@ -9,7 +9,9 @@
 # - pipewire-wireplumber, pipewire-alone: PipeWire's filter-chain with the
 #   sink file that docs/pipewire ships, on a private headless daemon with a
 #   dummy driver, linked by WirePlumber (on a private D-Bus), or without a
-#   session manager, the ports configured and linked by hand.
+#   session manager, the ports configured and linked by hand;
+# - pipewire-without-plugin: the daemon starts with the sink file and no
+#   plugin to load, without the sink.
 # Every server started here is ended here. Exits 77 (skipped) when the host
 # is not installed.
 # Usage: check_hosts.sh BUILD_DIR HOST
@@ -108,7 +110,7 @@ trap stop_servers EXIT INT TERM
 
 # A daemon of its own: its runtime folder, its configuration (the test
 # daemon's, plus the sink file that users install) and nothing else.
-start_pipewire() { # NAME
+start_pipewire() { # NAME [without-sink]
   pw=$work/pipewire-$1
   mkdir -p "$pw/run" "$pw/conf/pipewire-headless.conf.d" "$pw/state"
   chmod 0700 "$pw/run"
@@ -117,13 +119,14 @@ start_pipewire() { # NAME
   export XDG_RUNTIME_DIR=$pw/run PIPEWIRE_RUNTIME_DIR=$pw/run
   PIPEWIRE_CONFIG_DIR=$pw/conf pipewire -c pipewire-headless.conf >"$pw/pipewire.log" 2>&1 &
   pids="$pids $!"
-  for _ in $(seq 50); do pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
-  pw-cli info 0 >/dev/null 2>&1 || { cat "$pw/pipewire.log"; return 1; }
+  for _ in $(seq 50); do timeout 5 pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
+  timeout 5 pw-cli info 0 >/dev/null 2>&1 || { cat "$pw/pipewire.log"; return 1; }
+  [ "${2:-}" != without-sink ] || return 0
   # The filter-chain loads the plugin when the daemon starts.
   for _ in $(seq 50); do node_exists tovric_input && break; sleep 0.1; done
   node_exists tovric_input || { cat "$pw/pipewire.log"; return 1; }
 }
-node_exists() { pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1\""; }
+node_exists() { timeout 5 pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1\""; }
 ports_of() { pw-link "$2" 2>/dev/null | grep "^$1:" || true; } # NODE -i|-o
 
 # Plays the signal into the Tovric sink and records what comes out.
@@ -198,6 +201,24 @@ pipewire-alone)
     finish_recording
   } >"$log" 2>&1 || status=1
   judge_run $status "PipeWire filter-chain, no manager" "$pw/record.wav" "$log" --find-start
+  ;;
+pipewire-without-plugin)
+  # The sink file installed, the plugin not (or its URI mistyped): PipeWire
+  # must still start, and serve its clients, without the sink.
+  export LV2_PATH=$TOVRIC_SYSTEM_LV2_DIR
+  status=0
+  start_pipewire without-plugin without-sink >"$work/pipewire.log" 2>&1 || status=$?
+  sleep 0.5
+  if [ $status -ne 0 ] || ! timeout 5 pw-cli info 0 >/dev/null 2>&1; then
+    cat "$work/pipewire.log" "$pw/pipewire.log"
+    printf '%-36s FAIL  the daemon did not come up\n' "PipeWire, sink file, no plugin"
+    exit 1
+  fi
+  if node_exists tovric_input; then
+    printf '%-36s FAIL  a Tovric sink without the plugin\n' "PipeWire, sink file, no plugin"
+    exit 1
+  fi
+  printf '%-36s pass  the daemon runs, without the Tovric sink\n' "PipeWire, sink file, no plugin"
   ;;
 *) echo "check_hosts.sh: no host '$host'" >&2; exit 2 ;;
 esac
