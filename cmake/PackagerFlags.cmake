@@ -13,19 +13,31 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
       CMAKE_MODULE_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS_${config})
 
   # Name each one, and where it came from, so that nobody wonders why it
-  # had no effect. user_flags gathers them all, in command-line order.
-  set(fast_math_regex "(^| )(-Ofast|-ffast-math|-funsafe-math-optimizations|-ffinite-math-only|-ffp-model=fast)( |$)")
+  # had no effect: fast-math and its parts, which -fno-fast-math cancels as
+  # well. user_flags gathers them all, in command-line order.
+  set(fast_math_flags -Ofast -ffast-math -funsafe-math-optimizations -ffinite-math-only
+      -ffp-model=fast -fno-signed-zeros -fassociative-math -freciprocal-math
+      -fno-trapping-math -fno-math-errno -fno-honor-nans -fno-honor-infinities)
+  list(JOIN fast_math_flags "|" fast_math_regex)
+  set(fast_math_regex "(^| )(${fast_math_regex})( |$)")
   set(user_flags "")
   foreach(place ${flag_places})
     string(APPEND user_flags " ${${place}}")
-    string(REGEX MATCHALL "${fast_math_regex}" found " ${${place}} ")
+    # Each flag is matched with its own spaces, so a second pass finds
+    # neighbours that the first one joined.
+    string(REGEX REPLACE " " "  " spaced " ${${place}} ")
+    string(REGEX MATCHALL "${fast_math_regex}" found "${spaced}")
     if(found)
       string(REPLACE " " "" found "${found}")
+      set(ofast "")
+      if("-Ofast" IN_LIST found)
+        set(ofast " (-Ofast builds as -O3)")
+      endif()
       list(JOIN found " " found)
-      message(WARNING "tovric: the fast-math of ${found} in ${place} is cancelled "
-        "for the plugin (-Ofast builds as -O3): fast-math would break its "
-        "rule for NaN probabilities and "
-        "link start-up code that switches the host to flush-to-zero.")
+      message(WARNING "tovric: the plugin is built without ${found} (from "
+        "${place})${ofast}: fast-math would break its rule for NaN "
+        "probabilities and link start-up code that switches the host to "
+        "flush-to-zero.")
     endif()
   endforeach()
 

@@ -151,9 +151,13 @@ fi
 echo "Installing missing Debian packages:$missing"
 export DEBIAN_FRONTEND=noninteractive
 # On a new machine the package lists can be empty: refresh them first.
-if ! $as_root apt-get update -qq ||
-   ! $as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null; then
-  echo "Installing failed. Run this as root, then try again:" >&2
-  echo "  apt-get update && apt-get install -y$missing" >&2
+# Another apt or dpkg at work (an upgrade, a desktop's updater) holds the
+# lock for a while: wait for it, as apt-get's own option allows.
+wait_lock="-o DPkg::Lock::Timeout=600"
+# shellcheck disable=SC2086
+if ! $as_root apt-get $wait_lock update -qq ||
+   ! $as_root apt-get $wait_lock install -y -qq --no-install-recommends $missing >/dev/null; then
+  echo "Installing failed (apt-get says why above). To install them by hand:" >&2
+  echo "  ${as_root:+$as_root }apt-get update && ${as_root:+$as_root }apt-get install -y$missing" >&2
   exit 1
 fi
