@@ -40,8 +40,21 @@ for c in floor half random ones zeros aliased; do
 done
 
 echo
-echo "== Threads, each running its own instance (first process) =="
-sed -n '/^threads,/,$p' "$tmp/run-1.txt"
+echo "== Threads, each running its own instance, $processes processes =="
+# Each process prints, per thread count, the samples per second of all its
+# threads together: their median and range across the processes.
+for i in $(seq "$processes"); do
+  sed -n '/^threads,/,$p' "$tmp/run-$i.txt" | awk '$1 ~ /^[0-9]+$/ && NF == 3 { print $1, $2 }'
+done >"$tmp/threads.txt"
+printf '%8s %30s %30s\n' threads "total M samples/s: median [min-max]" "share of one thread's median"
+one=$(awk '$1 == 1 { print $2 }' "$tmp/threads.txt" | sort -n |
+  awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+for t in $(awk '{ print $1 }' "$tmp/threads.txt" | sort -un); do
+  awk -v t="$t" '$1 == t { print $2 }' "$tmp/threads.txt" | sort -n |
+    awk -v t="$t" -v one="$one" '{ v[NR] = $1 } END {
+      m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "%8d %30s %30.2f\n", t, sprintf("%.2f [%.2f-%.2f]", m, v[1], v[NR]), m / one }'
+done
 
 echo
 echo "== Instances on threads, as a host's process cycle runs them =="
