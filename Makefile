@@ -48,7 +48,8 @@ CROSS_JOBS = $(CROSS)
 
 .PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
 	$(CROSS) $(addprefix check-,$(CROSS)) check-builds dist release \
-	check-release check-ardour check-hosts check-mod modgui-images format check-format clean
+	check-release check-arm-hosts check-ardour check-hosts check-mod modgui-images format check-format \
+	clean
 
 all: build
 
@@ -136,6 +137,15 @@ dist release: tests
 check-release: tests
 	@$(DEPS) release $(CROSS_JOBS)
 	@ctest --preset release -j $(JOBS)
+
+# The release's packages and archives in Debian 12's own hosts of the
+# processors marked so in cmake/processors.txt, in a root of their
+# userland under qemu: the userland is downloaded first (into ~/.cache).
+HOSTED := $(shell awk '!/^\#/ && $$NF == "yes" { print $$1 }' cmake/processors.txt)
+check-arm-hosts: tests
+	@$(DEPS) release $(CROSS_JOBS)
+	@for name in $(HOSTED); do scripts/debian-userland.sh $$name || exit 1; done
+	@ctest --preset arm-hosts -j $(JOBS)
 
 check-ardour: tests
 	@$(DEPS) ardour

@@ -3,8 +3,12 @@
 # processors are fixtures that both share.
 file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/processors.txt rows REGEX "^[a-z]")
 set(cross_fixtures)
+set(arm_hosts)
 foreach(row IN LISTS rows)
   string(REGEX MATCH "^[a-z0-9]+" name "${row}")
+  if(row MATCHES " yes$")
+    list(APPEND arm_hosts ${name})
+  endif()
   if(NOT name STREQUAL TOVRIC_PROCESSOR)
     add_test(NAME cross_build_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.sh
              ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}")
@@ -36,3 +40,12 @@ set_tests_properties(release_reproducible release_archives release_packages
 set_tests_properties(release_packages PROPERTIES FIXTURES_REQUIRED "release;${cross_fixtures}")
 add_test(NAME release_build_depends COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_build_depends.sh)
 set_tests_properties(release_build_depends PROPERTIES LABELS install)
+
+# The release in Debian's own hosts of other processors, in a root of
+# their userland under qemu (make check-arm-hosts downloads the userland).
+foreach(name IN LISTS arm_hosts)
+  add_test(NAME arm_hosts_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/arm/check_arm_hosts.sh
+           ${CMAKE_BINARY_DIR} ${name})
+  set_tests_properties(arm_hosts_${name} PROPERTIES LABELS "arm-hosts;${name}"
+                       FIXTURES_REQUIRED release SKIP_RETURN_CODE 77 TIMEOUT 900)
+endforeach()

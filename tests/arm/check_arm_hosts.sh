@@ -1,0 +1,180 @@
+#!/bin/sh
+# The release in Debian 12's own hosts of another processor, as its users
+# run it: a userland of that processor (scripts/debian-userland.sh
+# downloads it) unpacked into a root, its programs run there under the
+# static qemu (chroot ROOT qemu-NAME-static PROGRAM), all in a mount
+# namespace of its own with a private /dev/shm. In that root:
+# - the release's .deb installs into the root's own dpkg database, its
+#   Depends checked against the root's libc6;
+# - lv2ls finds the plugin, and lv2info shows the ports and class that
+#   this machine's lv2info shows for the build's bundle;
+# - lv2apply (also on the processor's floor CPU, processors.txt) and
+#   lv2file render the test signal, and jalv on a jackd of that processor,
+#   fed and recorded by ecasound of that processor, plays it; judge_render
+#   judges every output sample;
+# - the package removed, the release's bundle archive unpacked into
+#   ~/.lv2 works in lv2apply as well.
+# Exits 77 (skipped) where the userland or the release is missing, or the
+# machine allows no mount namespace.
+# Usage: check_arm_hosts.sh BUILD_DIR NAME
+#   TOVRIC_RELEASE_DIR: the release's files, if not those of the release tests
+set -eu
+build=$(cd "${1:-build}" && pwd)
+name=${2:?usage: check_arm_hosts.sh BUILD_DIR NAME}
+. "$build/tovric-build.env"
+source=$(cd "$(dirname "$0")/../.." && pwd)
+processor() { sh "$source/scripts/processor.sh" "$@"; }
+cache=${TOVRIC_USERLAND_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovric/debian-userland}
+release=${TOVRIC_RELEASE_DIR:-$build/check-release/a}
+judge=$TOVRIC_TESTS_DIR/judge_render
+skip() { echo "skipped: $*"; exit 77; }
+emulator=$(processor emulator "$name")-static
+deb=$release/tovric-lv2_${TOVRIC_VERSION}-1_$name.deb
+archive=$release/tovric-$TOVRIC_VERSION-linux-$(processor archive "$name").tar.gz
+[ -f "$cache/$name/complete" ] && [ -x "$cache/qemu/$emulator" ] ||
+  skip "no Debian $name userland in $cache (make check-arm-hosts downloads it)"
+[ -f "$deb" ] && [ -f "$archive" ] || skip "no release artefacts in $release"
+unshare --mount true 2>/dev/null || skip "this machine allows no mount namespace (unshare --mount)"
+
+work=$build/arm-hosts/$name
+root=$work/root
+rm -rf "$work"
+mkdir -p "$root"
+for package in "$cache/$name/archives/"*.deb; do dpkg-deb -x "$package" "$root"; done
+mkdir -p "$root/tmp" "$root/dev/shm" "$root/root" "$root/var/log" \
+  "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/dev/null"
+# The root's dpkg database: every unpacked package installed, and the
+# processor, a foreign architecture to this machine's dpkg.
+for package in "$cache/$name/archives/"*.deb; do
+  dpkg-deb -f "$package" | awk 'NR == 1 { print; print "Status: install ok installed"; next }
+                                { print } END { print "" }'
+done >"$root/var/lib/dpkg/status"
+: >"$root/var/lib/dpkg/available"
+echo "$name" >"$root/var/lib/dpkg/arch"
+cp "$cache/qemu/$emulator" "$root/usr/bin/"
+
+# Runs a script inside a mount namespace, where run PROGRAM... runs a
+# program of the root. Under qemu-user on a 64-bit kernel, a 32-bit lilv
+# or jackd built without large-file support fails to read the directories
+# of an ext4 file system (readdir gives EOVERFLOW for its 64-bit cookies):
+# the folders they list are copied onto a tmpfs there. Real 32-bit Arm
+# hardware, or a 32-bit userland on a 64-bit Arm kernel, needs no such copy.
+in_root() { # SCRIPT
+  elf=$(processor elf "$name")
+  unshare --mount --fork sh -eu -c '
+    root=$1 emulator=$2 bits=$3 cpu=$5
+    mount -t tmpfs none "$root/dev/shm"
+    mount --bind /dev/null "$root/dev/null"
+    if [ "$bits" = ELF32 ]; then
+      for dir in "$root/usr/lib/lv2" "$root/root/.lv2" "$root"/usr/lib/*-linux-gnu*/jack; do
+        [ -d "$dir" ] || continue
+        copy=$(mktemp -d)
+        cp -a "$dir/." "$copy/"
+        mount -t tmpfs none "$dir"
+        cp -a "$copy/." "$dir/"
+        rm -rf "$copy"
+      done
+    fi
+    chroot=$(command -v chroot)
+    run() { env -i HOME=/root PATH=/usr/bin:/bin TERM=dumb JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 \
+      ${cpu:+QEMU_CPU=$cpu} "$chroot" "$root" "/usr/bin/$emulator" "$@"; }
+    # run, in the background, as a process of its own ($! is the program),
+    # reading the file that input names (a background list reads nothing
+    # unless told).
+    spawn() { (exec env -i HOME=/root PATH=/usr/bin:/bin TERM=dumb JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 \
+      "$chroot" "$root" "/usr/bin/$emulator" "$@") <"${input:-/dev/null}" & }
+    eval "$4"' in_root "$root" "$emulator" "${elf%%:*}" "$1" "$cpu"
+}
+
+failed=0
+cpu="" # the qemu CPU of the programs that in_root runs: qemu's default
+report() { # HOST STATUS TEXT
+  printf '%-8s %-34s %-4s %s\n' "$name" "$1" "$([ "$2" -eq 0 ] && echo pass || echo FAIL)" "$3"
+  [ "$2" -eq 0 ] || failed=1
+}
+# Judges a render written in the root; prints the line of exact samples.
+judged() { # OUT [JUDGE OPTIONS]
+  out=$1
+  shift
+  "$judge" judge "$root$out" "$@" >"$work/judge.log" 2>&1 && status=0 || status=1
+  exact=$(grep 'samples exact' "$work/judge.log" || echo "no output")
+  [ $status -eq 0 ] || cat "$work/judge.log"
+}
+
+"$judge" make "$root/tmp/in.wav"
+"$judge" make "$root/tmp/in-plain.wav" --no-specials
+# A second of silence at the end, for the stream through JACK.
+"$judge" make "$root/tmp/in-jack.wav" --no-specials --silence 48000
+
+# The package, into the root's own database.
+cp "$deb" "$root/tmp/"
+status=0
+dpkg --root="$root" -i "$root/tmp/$(basename "$deb")" >"$work/dpkg.log" 2>&1 || status=1
+dpkg --root="$root" -s tovric-lv2 2>/dev/null | grep -qx 'Status: install ok installed' || status=1
+[ $status -eq 0 ] || grep -v 'files list file for package' "$work/dpkg.log"
+report "dpkg -i $(basename "$deb")" $status "Depends: $(dpkg-deb -f "$deb" Depends)"
+
+# The plugin as lilv shows it, there and here.
+uri=$TOVRIC_URI
+in_root "run /usr/bin/lv2ls; run /usr/bin/lv2info $uri" >"$work/lv2info.txt" 2>&1 || true
+ports() { grep -E '^(http|	Class:|	Port |		Symbol:)' "$1" | sed 's/[[:space:]]*$//'; }
+LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_SYSTEM_LV2_DIR lv2info "$uri" | { echo "$uri"; cat; } >"$work/native.txt"
+if ports "$work/lv2info.txt" >"$work/ports.txt" && ports "$work/native.txt" | cmp -s - "$work/ports.txt"; then
+  report "lv2ls, lv2info" 0 "$(grep -c '	Port ' "$work/ports.txt") ports, $(sed -n 's/^	Class: *//p' "$work/ports.txt")"
+else
+  cat "$work/lv2info.txt"
+  report "lv2ls, lv2info" 1 "not what this machine shows (see $work/lv2info.txt)"
+fi
+
+render() { # HOST COMMAND OUT [JUDGE OPTIONS]
+  host=$1 command=$2 out=$3
+  shift 3
+  rm -f "$root$out"
+  log=$work/$(echo "$host" | tr -c 'a-z0-9\n' '-').log
+  if in_root "$command" >"$log" 2>&1; then judged "$out" "$@"; else
+    cat "$log"
+    status=1 exact="the host failed"
+  fi
+  report "$host" $status "$exact"
+}
+render "lv2apply" "run /usr/bin/lv2apply -i /tmp/in.wav -o /tmp/out.wav $uri" /tmp/out.wav
+floor=$(processor floor "$name")
+cpu=$floor
+render "lv2apply on $floor" "run /usr/bin/lv2apply -i /tmp/in.wav -o /tmp/out.wav $uri" /tmp/out.wav
+cpu=""
+render "lv2file" "run /usr/bin/lv2file -i /tmp/in-plain.wav -o /tmp/out.wav $uri" /tmp/out.wav --no-specials
+
+# jalv on jackd, fed and recorded by ecasound: all of that processor. The
+# recorder starts first, and the judge finds the signal in its recording.
+seconds=$(( $("$judge" frames --no-specials) / 48000 + 3 ))
+render "jalv on jackd, ecasound" "
+  spawn /usr/bin/jackd --no-realtime -d dummy -r 48000 -p 1024 >\$root/tmp/jackd.log 2>&1
+  jackd=\$!
+  for i in \$(seq 100); do run /usr/bin/jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+  # jalv reads commands until the end of its input: a pipe that this shell
+  # alone holds open for writing.
+  mkfifo \$root/tmp/jalv-in
+  exec 3<>\$root/tmp/jalv-in
+  input=\$root/tmp/jalv-in spawn /usr/bin/jalv -x -n tovric $uri 3<&- >\$root/tmp/jalv.log 2>&1
+  jalv=\$!
+  input=
+  for i in \$(seq 100); do run /usr/bin/jack_lsp 2>/dev/null | grep -q '^tovric:out' && break; sleep 0.2; done
+  spawn /usr/bin/ecasound -q -f:f32_le,1,48000 -i jack,tovric -o /tmp/out.wav -t:$seconds
+  recorder=\$!
+  sleep 1
+  run /usr/bin/ecasound -q -f:f32_le,3,48000 -i /tmp/in-jack.wav -o jack,tovric
+  wait \$recorder
+  exec 3<&-
+  wait \$jalv
+  kill \$jackd
+  wait \$jackd || true" /tmp/out.wav --find-start --no-specials
+
+# The bundle archive, in ~/.lv2, with the package gone.
+dpkg --root="$root" -r tovric-lv2 >>"$work/dpkg.log" 2>&1 || report "dpkg -r tovric-lv2" 1 "failed"
+mkdir -p "$root/root/.lv2"
+tar -xzf "$archive" -C "$root/root/.lv2"
+render "lv2apply, $(basename "$archive")" "run /usr/bin/lv2apply -i /tmp/in.wav -o /tmp/out.wav $uri" \
+  /tmp/out.wav
+
+[ $failed -eq 0 ] || { echo "FAIL: see $work"; exit 1; }
