@@ -19,8 +19,10 @@ else
 LV2DIR ?= $(HOME)/.lv2
 endif
 
-# The presets (CMakePresets.json) read TOVRIC_WERROR from the environment.
+# The presets (CMakePresets.json) read TOVRIC_WERROR from the environment;
+# workflows build on JOBS cores.
 export TOVRIC_WERROR
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 # Under dpkg-buildpackage, a debian/rules of a plain `dh $@` drives this
 # Makefile (debhelper prefers a Makefile to CMakeLists.txt). Each step is
