@@ -77,6 +77,7 @@ in_root() { # SCRIPT
       done
     fi
     chroot=$(command -v chroot)
+    # A clean environment: ecasound does nothing without a TERM.
     run() { env -i HOME=/root PATH=/usr/bin:/bin TERM=dumb JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 \
       ${cpu:+QEMU_CPU=$cpu} "$chroot" "$root" "/usr/bin/$emulator" "$@"; }
     # run, in the background, as a process of its own ($! is the program),
