@@ -42,6 +42,14 @@ bundle_listing() { # PREFIX
   } | LC_ALL=C sort -u
 }
 
+# Nothing but overridden tags, at every level down to pedantic. Root runs
+# lintian here, as CI does; it only warns about that.
+lintian_clean() { # DEB
+  report=$(lintian --pedantic -I -E --show-overrides "$1" 2>&1 | grep -v 'running with root privileges' || true)
+  echo "$report" | sed 's/^/  /'
+  ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
+}
+
 case $part in
 artefacts)
   rm -rf "$work/a" "$work/b"
@@ -87,13 +95,6 @@ done
 
   ;;
 packages)
-# Nothing but overridden tags, at every level down to pedantic. Root runs
-# lintian here, as CI does; it only warns about that.
-lintian_clean() { # DEB
-  report=$(lintian --pedantic -I -E --show-overrides "$1" 2>&1 | grep -v 'running with root privileges' || true)
-  echo "$report" | sed 's/^/  /'
-  ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
-}
 
 echo "== Debian packages"
 expected="./
@@ -149,13 +150,6 @@ done
 
   ;;
 debian_source)
-# Nothing but overridden tags, at every level down to pedantic. Root runs
-# lintian here, as CI does; it only warns about that.
-lintian_clean() { # DEB
-  report=$(lintian --pedantic -I -E --show-overrides "$1" 2>&1 | grep -v 'running with root privileges' || true)
-  echo "$report" | sed 's/^/  /'
-  ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
-}
 
 echo "== The Debian source in the tarball"
 # debian/changelog names this version; dpkg-buildpackage builds the package
