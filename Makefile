@@ -143,7 +143,7 @@ check-release: tests
 # The release's packages and archives in Debian 12's own hosts of the
 # processors marked so in cmake/processors.txt, in a root of their
 # userland under qemu: the userland is downloaded first (into ~/.cache).
-HOSTED := $(shell awk '!/^\#/ && $$NF == "yes" { print $$1 }' cmake/processors.txt)
+HOSTED := $(shell scripts/processor.sh where hosts yes)
 check-arm-hosts: tests
 	@$(DEPS) release $(CROSS_JOBS)
 	@for name in $(HOSTED); do scripts/debian-userland.sh $$name || exit 1; done

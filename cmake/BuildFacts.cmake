@@ -5,10 +5,8 @@
 # The processor built for: a row of processors.txt.
 include(${CMAKE_CURRENT_LIST_DIR}/Processors.cmake)
 if(NOT TOVRIC_PROCESSOR)
-  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/processors.txt rows REGEX "^[a-z]")
-  foreach(row IN LISTS rows)
-    string(REGEX REPLACE "[ \\t]+" ";" cells "${row}")
-    list(GET cells 0 name)
+  tovric_processors(names)
+  foreach(name IN LISTS names)
     tovric_processor(${name} row)
     if(row_CMAKE STREQUAL CMAKE_SYSTEM_PROCESSOR)
       set(TOVRIC_PROCESSOR ${name})

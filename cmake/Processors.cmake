@@ -1,3 +1,10 @@
+# tovric_processors(OUT): every processor's name, in the table's order.
+function(tovric_processors out)
+  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/processors.txt rows REGEX "^[a-z]")
+  list(TRANSFORM rows REPLACE "[ \t].*" "")
+  set(${out} ${rows} PARENT_SCOPE)
+endfunction()
+
 # tovric_processor(NAME PREFIX): reads NAME's row of processors.txt into
 # PREFIX_TRIPLE, PREFIX_CMAKE, PREFIX_EMULATOR and the other fields (their
 # names in upper case), and PREFIX_FOUND.

@@ -80,17 +80,16 @@ reproducible)
 archives)
 echo "== Bundle archives"
 for name in $(processor list); do
-  arch=$(processor archive "$name") elf=$(processor elf "$name")
+  arch=$(processor archive "$name")
   archive=$out/tovric-$version-linux-$arch.tar.gz
   listing=$(tar -tzf "$archive" | LC_ALL=C sort)
   [ "$listing" = "$(bundle_listing tovric.lv2)" ] || fail "$archive holds: $listing"
   rm -rf "$work/unpacked-$arch"
   mkdir -p "$work/unpacked-$arch"
   tar -xzf "$archive" -C "$work/unpacked-$arch"
-  header=$(readelf -h "$work/unpacked-$arch/tovric.lv2/tovric.so")
-  echo "$header" | grep -q "Class: *${elf%%:*}" && echo "$header" | grep -q "Machine:.*${elf#*:}" ||
-    fail "$archive holds a library for another processor than $elf"
-  echo "$arch: $(echo "$header" | sed -n 's/^ *Machine: *//p')"
+  library=$work/unpacked-$arch/tovric.lv2/tovric.so
+  processor matches "$name" "$library" || fail "$archive holds a library for another processor"
+  echo "$arch: $(readelf -h "$library" | sed -n 's/^ *Machine: *//p')"
 done
 
   ;;

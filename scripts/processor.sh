@@ -3,27 +3,53 @@
 #   processor.sh list              every processor's Debian name
 #   processor.sh cross             those the build machine does not run
 #   processor.sh native            the build machine's
+#   processor.sh where FIELD VALUE those whose FIELD is VALUE
+#   processor.sh matches NAME LIB  whether the library LIB is built for NAME
+#                                  (ELF class, machine and ABI; readelf's
+#                                  header on standard error where it is not)
 #   processor.sh FIELD NAME        one field of NAME's row (see the table's head)
 set -eu
 table=$(dirname "$0")/../cmake/processors.txt
 rows() { grep -v '^#' "$table" | grep -v '^[[:space:]]*$'; }
+column() { # FIELD: its column's number
+  number=$(grep '^# debian ' "$table" | tr -s ' ' '\n' | grep -v '^#$' | grep -nx "$1" | cut -d: -f1)
+  [ -n "$number" ] || { echo "processor.sh: no field '$1'" >&2; exit 2; }
+  echo "$number"
+}
+field() { # FIELD NAME
+  c=$(column "$1")
+  value=$(rows | awk -v name="$2" -v c="$c" '$1 == name { print $c }')
+  [ -n "$value" ] || { echo "processor.sh: no processor '$2' in $table" >&2; exit 2; }
+  echo "$value"
+}
 native() {
   arch=$(dpkg --print-architecture 2>/dev/null || true)
   if [ -z "$arch" ]; then
-    machine=$(uname -m)
-    arch=$(rows | awk -v m="$machine" '{ n = split($3, u, ","); for (i = 1; i <= n; i++) if (u[i] == m) print $1 }')
+    c=$(column uname)
+    arch=$(rows | awk -v m="$(uname -m)" -v c="$c" '
+      { n = split($c, u, ","); for (i = 1; i <= n; i++) if (u[i] == m) print $1 }')
   fi
   echo "$arch"
 }
-case ${1:?usage: processor.sh list|cross|native|FIELD NAME} in
+case ${1:?usage: processor.sh list|cross|native|where|matches|FIELD NAME} in
 list) rows | awk '{ print $1 }' ;;
 native) native ;;
 cross) rows | awk -v n="$(native)" '$1 != n { print $1 }' ;;
-*)
-  column=$(grep '^# debian ' "$table" | tr -s ' ' '\n' | grep -v '^#$' | grep -nx "$1" | cut -d: -f1)
-  [ -n "$column" ] || { echo "processor.sh: no field '$1'" >&2; exit 2; }
-  value=$(rows | awk -v name="${2:?processor.sh: which processor?}" -v c="$column" '$1 == name { print $c }')
-  [ -n "$value" ] || { echo "processor.sh: no processor '$2' in $table" >&2; exit 2; }
-  echo "$value"
+where)
+  c=$(column "${2:?processor.sh where FIELD VALUE}")
+  rows | awk -v c="$c" -v v="${3:?processor.sh where FIELD VALUE}" '$c == v { print $1 }'
   ;;
+matches)
+  elf=$(field elf "${2:?processor.sh matches NAME LIBRARY}") abi=$(field abi "$2")
+  header=$(readelf -h "${3:?processor.sh matches NAME LIBRARY}")
+  if echo "$header" | grep -q "^ *Class: *${elf%%:*}\$" &&
+     echo "$header" | grep -q "^ *Machine:.*${elf#*:}" &&
+     { [ "$abi" = - ] || echo "$header" | grep -q "^ *Flags:.*$abi"; }; then
+    exit 0
+  fi
+  echo "$3 is not built for $2 ($elf, ABI $abi):" >&2
+  echo "$header" >&2
+  exit 1
+  ;;
+*) field "$1" "${2:?processor.sh: which processor?}" ;;
 esac

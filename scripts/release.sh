@@ -19,13 +19,13 @@ out=${2:?usage: release.sh dist|all OUT BUILD_DIR}
 version=$TOVRIC_VERSION
 source=$(cd "$(dirname "$0")/.." && pwd)
 processor() { sh "$source/scripts/processor.sh" "$@"; }
-control() { # FIELD: from the binary package's stanza of debian/control
-  sed -n '/^Package:/,$p' "$source/debian/control" | sed -n "s/^$1: //p"
+control() { # FIELD: its first value in debian/control
+  sed -n "s/^$1: //p" "$source/debian/control" | head -n 1
 }
 package=$(control Package)
 revision=1
-maintainer=$(sed -n 's/^Maintainer: //p' "$source/debian/control")
-homepage=$(sed -n 's/^Homepage: //p' "$source/debian/control")
+maintainer=$(control Maintainer)
+homepage=$(control Homepage)
 : "${SOURCE_DATE_EPOCH:=$(git -C "$source" log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 mkdir -p "$out"
@@ -49,17 +49,6 @@ dist() {
 pack() { # DIR NAME ARCHIVE
   tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
     --numeric-owner --format=gnu -C "$1" -cf - "$2" | gzip -n -9 >"$3"
-}
-
-# The ELF header must name the processor the archive is named for.
-check_elf() { # LIBRARY NAME
-  header=$(readelf -h "$1")
-  elf=$(processor elf "$2") abi=$(processor abi "$2")
-  echo "$header" | grep -q "^ *Class: *${elf%%:*}\$" &&
-    echo "$header" | grep -q "^ *Machine:.*${elf#*:}" ||
-    { echo "release.sh: $1 is not $elf:" >&2; echo "$header" >&2; exit 1; }
-  [ "$abi" = - ] || echo "$header" | grep -q "^ *Flags:.*$abi" ||
-    { echo "release.sh: $1 is not built for the $abi ABI" >&2; exit 1; }
 }
 
 # The lowest libc6 that has every versioned symbol the library imports.
@@ -95,7 +84,8 @@ bundle() { # NAME (of processors.txt)
     -o "$stage/tovric.lv2/tovric.so" "$build/lv2/tovric.lv2/tovric.so"
   find "$stage" -type d -exec chmod 0755 {} +
   find "$stage" -type f -exec chmod 0644 {} +
-  check_elf "$stage/tovric.lv2/tovric.so" "$debarch"
+  # The ELF header must name the processor the archive is named for.
+  processor matches "$debarch" "$stage/tovric.lv2/tovric.so"
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   pack "$stage" tovric.lv2 "$out/tovric-$version-linux-$arch.tar.gz"
   echo "$out/tovric-$version-linux-$arch.tar.gz"
@@ -137,10 +127,10 @@ Maintainer: $maintainer
 Installed-Size: $size
 Depends: $(libc_depends "$root/usr/lib/lv2/tovric.lv2/tovric.so")
 Provides: $(control Provides)
-Section: $(sed -n 's/^Section: //p' "$tree/debian/control")
-Priority: $(sed -n 's/^Priority: //p' "$tree/debian/control")
+Section: $(control Section)
+Priority: $(control Priority)
 Homepage: $homepage
-$(sed -n '/^Description:/,$p' "$tree/debian/control")
+$(sed -n '/^Description:/,$p' "$source/debian/control")
 CONTROL
   (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums)
   find "$root" -type d -exec chmod 0755 {} +

@@ -1,12 +1,12 @@
 # The suites that build folders of their own: the plugin as packagers build
 # it on every processor, and the release. The test builds of the other
 # processors are fixtures that both share.
-file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/processors.txt rows REGEX "^[a-z]")
+tovric_processors(names)
 set(cross_fixtures)
 set(arm_hosts)
-foreach(row IN LISTS rows)
-  string(REGEX MATCH "^[a-z0-9]+" name "${row}")
-  if(row MATCHES " yes$")
+foreach(name IN LISTS names)
+  tovric_processor(${name} row)
+  if(row_HOSTS STREQUAL "yes")
     list(APPEND arm_hosts ${name})
   endif()
   if(NOT name STREQUAL TOVRIC_PROCESSOR)

@@ -27,8 +27,6 @@ case $TOVRIC_COMPILER in
 *) echo "FAIL: configured again without CXX, the folder switched to $TOVRIC_COMPILER"; exit 1 ;;
 esac
 cmake --build "$work/build" --target tovric >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
-elf=$(sh "$source/scripts/processor.sh" elf $name)
-header=$("$TOVRIC_READELF" -h "$TOVRIC_MODULE")
-echo "$header" | grep -q "Class: *${elf%%:*}" && echo "$header" | grep -q "Machine:.*${elf#*:}" ||
-  { echo "FAIL: configured again without CXX, the folder built for another processor:"; echo "$header"; exit 1; }
-echo "$name: configured with CXX=clang++, then without: still Clang, still ${elf#*:}"
+sh "$source/scripts/processor.sh" matches $name "$TOVRIC_MODULE" ||
+  { echo "FAIL: configured again without CXX, the folder built for another processor"; exit 1; }
+echo "$name: configured with CXX=clang++, then without: still Clang, still $name"
