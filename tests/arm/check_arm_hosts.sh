@@ -77,14 +77,18 @@ in_root() { # SCRIPT
       done
     fi
     chroot=$(command -v chroot)
-    # A clean environment: ecasound does nothing without a TERM.
-    run() { env -i HOME=/root PATH=/usr/bin:/bin TERM=dumb JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 \
-      ${cpu:+QEMU_CPU=$cpu} "$chroot" "$root" "/usr/bin/$emulator" "$@"; }
-    # run, in the background, as a process of its own ($! is the program),
-    # reading the file that input names (a background list reads nothing
-    # unless told).
-    spawn() { (exec env -i HOME=/root PATH=/usr/bin:/bin TERM=dumb JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 \
-      "$chroot" "$root" "/usr/bin/$emulator" "$@") <"${input:-/dev/null}" & }
+    # A program of the root, in a clean environment (ecasound does nothing
+    # without a TERM).
+    replace=""
+    run() { $replace env -i HOME=/root PATH=/usr/bin:/bin TERM=dumb JACK_NO_AUDIO_RESERVATION=1 \
+      JACK_NO_START_SERVER=1 ${cpu:+QEMU_CPU=$cpu} "$chroot" "$root" "/usr/bin/$emulator" "$@"; }
+    # run, in the background, as a process of its own ($! is the program:
+    # the subshell execs it), reading the file that input names (a
+    # background list reads nothing unless told).
+    # Whatever was spawned ends with the script, also when a step fails.
+    spawn() { (replace=exec; run "$@") <"${input:-/dev/null}" & spawned="$spawned $!"; }
+    spawned=""
+    trap '\''for pid in $spawned; do kill "$pid" 2>/dev/null || true; done'\'' EXIT
     eval "$4"' in_root "$root" "$emulator" "${elf%%:*}" "$1" "$cpu"
 }
 
