@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+using namespace tovric_test;
 using namespace tovric_test::test_signal;
 
 namespace {
@@ -93,9 +94,9 @@ int same(const char* path, bool specials) {
   while (std::fread(raw, 1, sizeof raw, file) == sizeof raw) {
     float got[3];
     for (int c = 0; c < 3; ++c) {
-      got[c] = from_bits(uint32_t{raw[4 * c]} | uint32_t{raw[4 * c + 1]} << 8 |
-                         uint32_t{raw[4 * c + 2]} << 16 |
-                         uint32_t{raw[4 * c + 3]} << 24);
+      set_bits(got[c], uint32_t{raw[4 * c]} | uint32_t{raw[4 * c + 1]} << 8 |
+                           uint32_t{raw[4 * c + 2]} << 16 |
+                           uint32_t{raw[4 * c + 3]} << 24);
     }
     const Frame f = at(frame);
     const float want[3] = {f.input1, f.input2, f.probability};

@@ -2,6 +2,7 @@
 // lv2_descriptor looked up by name.
 #pragma once
 
+#include "bits.hpp"
 #include "ports.h"
 
 #include <lv2/core/lv2.h>
@@ -116,19 +117,6 @@ private:
   const LV2_Descriptor* d_;
   LV2_Handle handle_ = nullptr;
 };
-
-// Samples are written and read as bits, never passed as a float value: on
-// 32-bit x86 a float return goes through the x87 unit, which quiets a
-// signalling NaN on the way.
-inline uint32_t bits(const float& f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-inline void set_bits(float& f, uint32_t u) {
-  std::memcpy(&f, &u, sizeof f);
-}
 
 inline void fill_bits(std::vector<float>& buffer, uint32_t u) {
   for (float& f : buffer) {

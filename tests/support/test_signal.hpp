@@ -19,6 +19,8 @@
 // the count the probabilities give (at 0, a draw of exactly 0 takes Input 1).
 #pragma once
 
+#include "bits.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,17 +37,6 @@ constexpr long segment_frames = rate / 2;
 struct Frame {
   float input1, input2, probability;
 };
-
-inline uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-inline float from_bits(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
 
 const uint32_t specials[] = {
     0x80000000u, // -0
@@ -92,8 +83,8 @@ inline Frame at(long frame) {
           -static_cast<float>(frame % 777 + 1) / 2048.0f,
           segments[s].probability(i)};
   if (s == segment_count - 1) {
-    f.input1 =
-        from_bits(specials[static_cast<size_t>(frame) % std::size(specials)]);
+    set_bits(f.input1,
+             specials[static_cast<size_t>(frame) % std::size(specials)]);
   }
   return f;
 }
