@@ -51,8 +51,9 @@ judge_run() { # STATUS NAME OUT LOG [JUDGE OPTIONS]
 case $host in
 ecasound)
   need ecasound ecasound
-  # It writes in the input's format unless told: one channel of 32-bit
-  # float. Its file output clamps to [-1, 1], so no special values here.
+  # Told the output's format (else a three-channel input gives a
+  # two-channel 16-bit file): one channel of 32-bit float. Its file output
+  # clamps to [-1, 1] and flushes subnormals, so no special values here.
   "$judge" make "$work/in.wav" --silence 48000 --no-specials
   log=$work/ecasound.log
   status=0
