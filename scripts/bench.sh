@@ -20,6 +20,12 @@ for i in $(seq "$processes"); do
   "$build/bench/run_bench" --benchmark_color=false >"$tmp/run-$i.txt" 2>&1
   echo "process $i: done"
 done
+# The median, least and greatest of the numbers on standard input, one a
+# line: "median min max", or "-" for none.
+spread() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "-"; exit }
+    print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], v[NR] }'
+}
 # Each process prints a table: case, then ns and ratio for blocks of 16,
 # 256 and 4096. Gather every ratio per case and block.
 for i in $(seq "$processes"); do
@@ -30,10 +36,8 @@ printf '%-8s %24s %24s %24s\n' case "16: median [min-max]" "256: median [min-max
 for c in floor half random ones zeros aliased; do
   line=$(printf '%-8s' "$c")
   for column in 2 3 4; do
-    cell=$(awk -v c="$c" -v k="$column" '$1 == c { print $k }' "$tmp/ratios.txt" | sort -n |
-      awk '{ v[NR] = $1 } END { if (NR == 0) { print "-"; exit }
-        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%.3f [%.3f-%.3f]", m, v[1], v[NR] }')
+    cell=$(awk -v c="$c" -v k="$column" '$1 == c { print $k }' "$tmp/ratios.txt" | spread |
+      awk 'NF == 3 { printf "%.3f [%.3f-%.3f]", $1, $2, $3; next } { print }')
     line="$line $(printf '%24s' "$cell")"
   done
   echo "$line"
@@ -47,13 +51,11 @@ for i in $(seq "$processes"); do
   sed -n '/^threads,/,$p' "$tmp/run-$i.txt" | awk '$1 ~ /^[0-9]+$/ && NF == 3 { print $1, $2 }'
 done >"$tmp/threads.txt"
 printf '%8s %30s %30s\n' threads "total M samples/s: median [min-max]" "share of one thread's median"
-one=$(awk '$1 == 1 { print $2 }' "$tmp/threads.txt" | sort -n |
-  awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+one=$(awk '$1 == 1 { print $2 }' "$tmp/threads.txt" | spread | cut -d' ' -f1)
 for t in $(awk '{ print $1 }' "$tmp/threads.txt" | sort -un); do
-  awk -v t="$t" '$1 == t { print $2 }' "$tmp/threads.txt" | sort -n |
-    awk -v t="$t" -v one="$one" '{ v[NR] = $1 } END {
-      m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-      printf "%8d %30s %30.2f\n", t, sprintf("%.2f [%.2f-%.2f]", m, v[1], v[NR]), m / one }'
+  awk -v t="$t" '$1 == t { print $2 }' "$tmp/threads.txt" | spread |
+    awk -v t="$t" -v one="$one" '{
+      printf "%8d %30s %30.2f\n", t, sprintf("%.2f [%.2f-%.2f]", $1, $2, $3), $1 / one }'
 done
 
 echo
