@@ -43,10 +43,9 @@ clean:
 	dh_auto_clean $(DH_CMAKE)
 else
 
+# The processors other than this machine's; each is also a job of the
+# package installer (its cross compiler and qemu).
 CROSS := $(shell scripts/processor.sh cross)
-# The heavy suites' packages, for their targets: the cross compilers and
-# qemu for the builds and the release.
-CROSS_JOBS = $(CROSS)
 
 .PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
 	$(CROSS) $(addprefix check-,$(CROSS)) check-builds dist release \
@@ -123,7 +122,7 @@ $(addprefix check-,$(CROSS)): check-%:
 # The plugin built as packagers build it, on every processor, each library
 # run through the module tests of the build for its processor.
 check-builds: tests
-	@$(DEPS) builds $(CROSS_JOBS)
+	@$(DEPS) builds $(CROSS)
 	@ctest --preset builds -j $(JOBS)
 
 # Source tarball, per-architecture bundle archives with SHA256SUMS, and
@@ -137,7 +136,7 @@ dist release: tests
 # their test builds), the Debian source, the tarball built on its own, and
 # bytes that repeat across two runs.
 check-release: tests
-	@$(DEPS) release $(CROSS_JOBS)
+	@$(DEPS) release $(CROSS)
 	@ctest --preset release -j $(JOBS)
 
 # The release's packages and archives in Debian 12's own hosts of the
@@ -145,7 +144,7 @@ check-release: tests
 # userland under qemu: the userland is downloaded first (into ~/.cache).
 HOSTED := $(shell scripts/processor.sh where hosts yes)
 check-arm-hosts: tests
-	@$(DEPS) release $(CROSS_JOBS)
+	@$(DEPS) release $(CROSS)
 	@for name in $(HOSTED); do scripts/debian-userland.sh $$name || exit 1; done
 	@ctest --preset arm-hosts -j $(JOBS)
 
