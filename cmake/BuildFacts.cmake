@@ -24,6 +24,14 @@ find_path(TOVRIC_SYSTEM_LV2_DIR core.lv2/lv2core.ttl
           HINTS ${lv2_pc_dir}
           PATHS /usr/lib/lv2 /usr/local/lib/lv2 /usr/lib64/lv2 /usr/local/lib64/lv2
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+# The hosts under test see that bundle alone, through a folder of links of
+# the build's: the folder that holds it holds every installed plugin too,
+# an installed tovric among them.
+set(TOVRIC_LV2_DATA_PATH ${CMAKE_BINARY_DIR}/lv2-data)
+if(TOVRIC_SYSTEM_LV2_DIR)
+  file(MAKE_DIRECTORY ${TOVRIC_LV2_DATA_PATH})
+  file(CREATE_LINK ${TOVRIC_SYSTEM_LV2_DIR}/core.lv2 ${TOVRIC_LV2_DATA_PATH}/core.lv2 SYMBOLIC)
+endif()
 
 set(bundle_files ${TOVRIC_TURTLE} tovric${CMAKE_SHARED_MODULE_SUFFIX})
 foreach(file ${TOVRIC_MODGUI_FILES})
@@ -44,6 +52,7 @@ TOVRIC_BUNDLE_FILES='${bundle_files}'
 TOVRIC_LV2DIR='${LV2DIR}'
 TOVRIC_LV2_INCLUDE_DIR='${LV2_INCLUDE_DIR}'
 TOVRIC_SYSTEM_LV2_DIR='${TOVRIC_SYSTEM_LV2_DIR}'
+TOVRIC_LV2_DATA_PATH='${TOVRIC_LV2_DATA_PATH}'
 TOVRIC_EMULATOR='${emulator}'
 TOVRIC_TESTS_DIR='${CMAKE_BINARY_DIR}/tests'
 TOVRIC_OBJDUMP='${CMAKE_OBJDUMP}'

@@ -3,7 +3,9 @@
 # - artefacts: two runs of the release, into BUILD_DIR/check-release/a and
 #   b (the fixture of the other parts);
 # - refuses_changes: a tree with uncommitted changes makes no release;
-# - reproducible: the two runs give the same bytes (SHA256SUMS compared);
+# - reproducible: the two runs give the same bytes (SHA256SUMS compared),
+#   and SHA256SUMS lists every other file of the release folder, which
+#   holds nothing else;
 # - archives: each bundle archive holds tovric.lv2/ alone, for the
 #   processor its name gives;
 # - packages: each Debian package holds exactly the expected files and
@@ -75,6 +77,14 @@ rm -rf "$clone"
 reproducible)
   cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS" || fail "the two runs differ"
   (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+  listed=$(sed 's/^[0-9a-f]*  //' "$out/SHA256SUMS" | LC_ALL=C sort)
+  present=$(cd "$out" && ls -A | grep -vx SHA256SUMS | LC_ALL=C sort)
+  [ "$listed" = "$present" ] || fail "SHA256SUMS lists:
+$listed
+but the release folder holds:
+$present"
+  others=$(find "$out" -mindepth 1 ! -type f)
+  [ -z "$others" ] || fail "the release folder holds more than files: $others"
   cat "$out/SHA256SUMS"
   ;;
 archives)
@@ -107,6 +117,8 @@ $(bundle_listing ./usr/lib/lv2/tovric.lv2)
 ./usr/share/doc/tovric-lv2/changelog.Debian.gz
 ./usr/share/doc/tovric-lv2/changelog.gz
 ./usr/share/doc/tovric-lv2/copyright
+./usr/share/doc/tovric-lv2/examples/
+./usr/share/doc/tovric-lv2/examples/tovric-filter-chain.conf
 ./usr/share/lintian/
 ./usr/share/lintian/overrides/
 ./usr/share/lintian/overrides/tovric-lv2"

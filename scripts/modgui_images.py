@@ -10,6 +10,7 @@ import modgui_page
 
 bundle, out = sys.argv[1:3]
 os.makedirs(out, exist_ok=True)
-names = modgui_page.pedal_names(modgui_page.triples(bundle))
-for path in modgui_page.pictures(names, out, os.path.join(bundle, "modgui")):
+facts = modgui_page.triples(bundle)
+names = modgui_page.pedal_names(facts)
+for path in modgui_page.pictures(names, out, modgui_page.pedal_files(facts)):
     print(path)

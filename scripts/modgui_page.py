@@ -12,9 +12,8 @@ import re
 import shutil
 import subprocess
 import tempfile
+import urllib.parse
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GUI = os.path.join(SOURCE, "tovric.lv2", "modgui")
 SUFFIX = "_shot"
 MODGUI = "http://moddevices.com/ns/modgui#"
 
@@ -57,6 +56,17 @@ def pedal_names(facts):
     return {"brand": names["brand"], "label": names["label"]}
 
 
+def pedal_files(facts):
+    """The pedal's files, as the Turtle names them: paths of its icon
+    template, stylesheet, screenshot and thumbnail (None where not named)."""
+    files = dict.fromkeys(("iconTemplate", "stylesheet", "screenshot", "thumbnail"))
+    for _, p, o in facts:
+        key = p[len(MODGUI):] if p.startswith(MODGUI) else None
+        if key in files and o.startswith("file://"):
+            files[key] = urllib.parse.unquote(o[len("file://"):])
+    return files
+
+
 def chromium():
     path = (os.environ.get("CHROMIUM") or shutil.which("chromium") or
             shutil.which("chromium-browser"))
@@ -65,20 +75,24 @@ def chromium():
     return path
 
 
-def pedal_size(gui=GUI):
+def pedal_size(gui):
     """The pedal's width and height in pixels, as its stylesheet sets them."""
-    css = open(os.path.join(gui, "stylesheet-tovric.css")).read()
-    block = re.search(r"^\.tovric\{\{\{cns\}\}\} \{(.*?)\}", css, re.M | re.S).group(1)
+    css = open(gui["stylesheet"]).read()
+    found = re.search(r"^\.tovric\{\{\{cns\}\}\} \{(.*?)\}", css, re.M | re.S)
+    if not found:
+        raise ValueError("%s sets no size for .tovric{{{cns}}}: is it the stylesheet?"
+                         % gui["stylesheet"])
+    block = found.group(1)
     size = [int(re.search(r"\b%s: (\d+)px;" % side, block).group(1))
             for side in ("width", "height")]
     return size[0], size[1]
 
 
-def page(names, gui=GUI, zoom=1.0, script=""):
+def page(names, gui, zoom=1.0, script=""):
     """The pedal, its light on, with the names that the pedalboard fills in,
-    drawn at ZOOM."""
-    css = open(os.path.join(gui, "stylesheet-tovric.css")).read().replace("{{{cns}}}", SUFFIX)
-    html = open(os.path.join(gui, "icon-tovric.html")).read()
+    drawn at ZOOM from GUI's template and stylesheet (pedal_files)."""
+    css = open(gui["stylesheet"]).read().replace("{{{cns}}}", SUFFIX)
+    html = open(gui["iconTemplate"]).read()
     html = html.replace("{{{cns}}}", SUFFIX)
     for key, value in names.items():
         html = html.replace("{{%s}}" % key, value)
@@ -108,7 +122,7 @@ def _run(args, html, work):
     return done.stdout
 
 
-def screenshot(names, width, height, out, zoom=1.0, gui=GUI):
+def screenshot(names, width, height, out, zoom, gui):
     """Draws the pedal at ZOOM into the PNG OUT, WIDTH x HEIGHT pixels."""
     work = tempfile.mkdtemp()
     try:
@@ -118,15 +132,16 @@ def screenshot(names, width, height, out, zoom=1.0, gui=GUI):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def pictures(names, out_dir, gui=GUI):
+def pictures(names, out_dir, gui):
     """The screenshot (the pedal at its size) and the thumbnail (64 px high,
-    as the pedalboard's own are) into OUT_DIR; returns their paths."""
+    as the pedalboard's own are) into OUT_DIR, under the names GUI gives
+    them; returns their paths."""
     width, height = pedal_size(gui)
-    shot = os.path.join(out_dir, "screenshot-tovric.png")
+    shot = os.path.join(out_dir, os.path.basename(gui["screenshot"]))
     screenshot(names, width, height, shot, 1.0, gui)
     thumb_height = 64
     thumb_width = (width * thumb_height + height - 1) // height
-    thumb = os.path.join(out_dir, "thumbnail-tovric.png")
+    thumb = os.path.join(out_dir, os.path.basename(gui["thumbnail"]))
     screenshot(names, thumb_width, thumb_height, thumb, thumb_height / height, gui)
     return shot, thumb
 
@@ -173,7 +188,7 @@ PROBE = """<script>
 """
 
 
-def measure(names, zoom, gui=GUI):
+def measure(names, zoom, gui):
     """The pedal's jacks and labels as drawn at ZOOM, in screen pixels."""
     work = tempfile.mkdtemp()
     try:

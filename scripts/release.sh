@@ -6,6 +6,8 @@
 #              tovric.lv2/ alone and a Debian package
 #              tovric-lv2_VERSION-1_DEBARCH.deb, and OUT/SHA256SUMS over all
 #              of them.
+# OUT then holds the release's files alone; the builds and staging folders
+# are in OUT-work, removed once the release is made.
 # Every binary is built from the unpacked tarball, so that the tarball and
 # the binaries are one source; a tree with uncommitted changes is refused.
 # The version is the build's (BUILD_DIR, configured from this tree). Times
@@ -30,6 +32,7 @@ homepage=$(control Homepage)
 export SOURCE_DATE_EPOCH
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+work=$out-work
 
 dist() {
   changes=$(git -C "$source" status --porcelain)
@@ -60,7 +63,7 @@ libc_depends() { # LIBRARY
 
 bundle() { # NAME (of processors.txt)
   debarch=$1 arch=$(processor archive "$1")
-  build=$out/build-$arch
+  build=$work/build-$arch
   rm -rf "$build"
   # Debian's own flags for that architecture, hardening included.
   flags() { DEB_HOST_ARCH=$debarch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
@@ -76,7 +79,7 @@ bundle() { # NAME (of processors.txt)
   strip=$(. "$build/tovric-build.env" && echo "$TOVRIC_STRIP")
 
   # The bundle, stripped as Debian strips shared objects.
-  stage=$out/stage-$arch
+  stage=$work/stage-$arch
   rm -rf "$stage"
   mkdir -p "$stage"
   cp -R "$build/lv2/tovric.lv2" "$stage/"
@@ -94,11 +97,15 @@ bundle() { # NAME (of processors.txt)
 }
 
 deb() { # BUNDLE DEBARCH
-  root=$out/deb-$2
+  root=$work/deb-$2
   doc=$root/usr/share/doc/$package
   rm -rf "$root"
-  mkdir -p "$root/DEBIAN" "$root/usr/lib/lv2" "$doc"
+  mkdir -p "$root/DEBIAN" "$root/usr/lib/lv2" "$doc/examples"
   cp -R "$1" "$root/usr/lib/lv2/"
+  # What debian/tovric-lv2.examples names, as dh_installexamples installs it.
+  for example in $(cat "$tree/debian/$package.examples"); do
+    cp -R "$tree/$example" "$doc/examples/"
+  done
   date=$(date -u -R -d "@$SOURCE_DATE_EPOCH")
   { echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
     echo "Upstream-Name: tovric"
@@ -144,11 +151,12 @@ CONTROL
 dist
 if [ "$what" = all ]; then
   # The source the binaries are built from: the tarball, unpacked.
-  rm -rf "$out/source"
-  mkdir -p "$out/source"
-  tar -xzf "$out/tovric-$version.tar.gz" -C "$out/source"
-  tree=$out/source/tovric-$version
+  rm -rf "$work"
+  mkdir -p "$work/source"
+  tar -xzf "$out/tovric-$version.tar.gz" -C "$work/source"
+  tree=$work/source/tovric-$version
   for name in $(processor list); do bundle "$name"; done
   (cd "$out" && sha256sum -- *.tar.gz *.deb >SHA256SUMS)
+  rm -rf "$work"
   echo "$out/SHA256SUMS"
 fi

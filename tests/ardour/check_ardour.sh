@@ -21,9 +21,7 @@ cp "$here/float-wav.preset" "$config/export/"
 
 # The build's bundle and the LV2 core data (which names the plugin's class),
 # but no other plugin: an installed copy of tovric would be a duplicate.
-mkdir -p "$work/lv2-core"
-ln -s "$TOVRIC_SYSTEM_LV2_DIR/core.lv2" "$work/lv2-core/core.lv2"
-export LV2_PATH=$TOVRIC_LV2_PATH:$work/lv2-core
+export LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH
 export TOVRIC_URI SESSION_DIR=$work/session RENDER_DIR=$work/render VERDICT=$work/verdict
 export CHECKER=$TOVRIC_TESTS_DIR/judge_render TOVRIC_ARDOUR_LUA=$here
 SIGNAL_FRAMES=$("$CHECKER" frames --no-specials)

@@ -112,11 +112,15 @@ judged() { # OUT [JUDGE OPTIONS]
 # A second of silence at the end, for the stream through JACK.
 "$judge" make "$root/tmp/in-jack.wav" --no-specials --silence 48000
 
-# The package, into the root's own database.
+# The package, into the root's own database. This machine's dpkg logs to
+# this machine's /var/log unless told: its log too stays in the root.
+root_dpkg() { dpkg --root="$root" --log="$root/var/log/dpkg.log" "$@"; }
 cp "$deb" "$root/tmp/"
 status=0
-dpkg --root="$root" -i "$root/tmp/$(basename "$deb")" >"$work/dpkg.log" 2>&1 || status=1
-dpkg --root="$root" -s tovric-lv2 2>/dev/null | grep -qx 'Status: install ok installed' || status=1
+root_dpkg -i "$root/tmp/$(basename "$deb")" >"$work/dpkg.log" 2>&1 || status=1
+root_dpkg -s tovric-lv2 2>/dev/null | grep -qx 'Status: install ok installed' || status=1
+grep -q ' status installed tovric-lv2:' "$root/var/log/dpkg.log" 2>/dev/null || {
+  echo "the install is not in the root's dpkg log"; status=1; }
 [ $status -eq 0 ] || grep -v 'files list file for package' "$work/dpkg.log"
 report "dpkg -i $(basename "$deb")" $status "Depends: $(dpkg-deb -f "$deb" Depends)"
 
@@ -124,7 +128,7 @@ report "dpkg -i $(basename "$deb")" $status "Depends: $(dpkg-deb -f "$deb" Depen
 uri=$TOVRIC_URI
 in_root "run /usr/bin/lv2ls; run /usr/bin/lv2info $uri" >"$work/lv2info.txt" 2>&1 || true
 ports() { grep -E '^(http|	Class:|	Port |		Symbol:)' "$1" | sed 's/[[:space:]]*$//'; }
-LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_SYSTEM_LV2_DIR lv2info "$uri" | { echo "$uri"; cat; } >"$work/native.txt"
+LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH lv2info "$uri" | { echo "$uri"; cat; } >"$work/native.txt"
 if ports "$work/lv2info.txt" >"$work/ports.txt" && ports "$work/native.txt" | cmp -s - "$work/ports.txt"; then
   report "lv2ls, lv2info" 0 "$(grep -c '	Port ' "$work/ports.txt") ports, $(sed -n 's/^	Class: *//p' "$work/ports.txt")"
 else
@@ -176,7 +180,7 @@ render "jalv on jackd, ecasound" "
   wait \$jackd || true" /tmp/out.wav --find-start --no-specials
 
 # The bundle archive, in ~/.lv2, with the package gone.
-dpkg --root="$root" -r tovric-lv2 >>"$work/dpkg.log" 2>&1 || report "dpkg -r tovric-lv2" 1 "failed"
+root_dpkg -r tovric-lv2 >>"$work/dpkg.log" 2>&1 || report "dpkg -r tovric-lv2" 1 "failed"
 mkdir -p "$root/root/.lv2"
 tar -xzf "$archive" -C "$root/root/.lv2"
 render "lv2apply, $(basename "$archive")" "run /usr/bin/lv2apply -i /tmp/in.wav -o /tmp/out.wav $uri" \

@@ -25,7 +25,8 @@ uri=$TOVRIC_URI
 work=$build/hosts/$host
 rm -rf "$work"
 mkdir -p "$work"
-export LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_SYSTEM_LV2_DIR
+# The build's bundle and LV2's core data, never the machine's plugins.
+export LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH
 
 need() { # COMMAND PACKAGE
   command -v "$1" >/dev/null 2>&1 || { echo "skipped: $1 is not installed (Debian package $2)"; exit 77; }
@@ -150,6 +151,16 @@ finish_recording() {
   wait "$recorder" 2>/dev/null || true
 }
 
+# The sink's input ports as PipeWire reports them once WirePlumber has
+# configured it, before anything is linked: named by the positions the sink
+# file gives, which players and pw-link address.
+sink_ports_named() {
+  for _ in $(seq 50); do [ -n "$(ports_of tovric_input -i)" ] && break; sleep 0.1; done
+  ports=$(ports_of tovric_input -i | LC_ALL=C sort | tr '\n' ' ')
+  expected="tovric_input:playback_AUX0 tovric_input:playback_AUX1 tovric_input:playback_AUX2 "
+  [ "$ports" = "$expected" ] || { echo "the sink's ports are: $ports, not $expected"; return 1; }
+}
+
 case $host in
 pipewire-wireplumber)
   need wireplumber wireplumber
@@ -167,6 +178,7 @@ pipewire-wireplumber)
     { XDG_CONFIG_HOME=$pw/state XDG_STATE_HOME=$pw/state XDG_DATA_HOME=$pw/state \
         wireplumber >"$pw/wireplumber.log" 2>&1 & pids="$pids $!"; } &&
     for _ in $(seq 100); do pw-link -l 2>/dev/null | grep -q 'tovric_output:output_MONO' && break; sleep 0.1; done &&
+    sink_ports_named &&
     play_and_record wireplumber --target test_output -P '{ stream.capture.sink = true }' &&
     finish_recording
   } >"$log" 2>&1 || status=1
@@ -206,7 +218,7 @@ pipewire-alone)
 pipewire-without-plugin)
   # The sink file installed, the plugin not (or its URI mistyped): PipeWire
   # must still start, and serve its clients, without the sink.
-  export LV2_PATH=$TOVRIC_SYSTEM_LV2_DIR
+  export LV2_PATH=$TOVRIC_LV2_DATA_PATH
   status=0
   start_pipewire without-plugin without-sink >"$work/pipewire.log" 2>&1 || status=$?
   sleep 0.5

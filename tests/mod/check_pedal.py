@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The pedal that MOD's pedalboard draws for tovric, checked in headless
-Chromium from the built bundle's own template and stylesheet:
+Chromium from the built bundle's own template and stylesheet, the files
+its Turtle names:
 
 - every port has a jack of its direction, and beside it a label naming the
   port (its short name): shown, at least 11 px on screen at the
@@ -33,6 +34,11 @@ except (FileNotFoundError, ImportError) as missing:
 bundle = sys.argv[1]
 facts = modgui_page.triples(bundle)
 names = modgui_page.pedal_names(facts)
+gui = modgui_page.pedal_files(facts)
+missing = [key for key, path in gui.items() if not path or not os.path.isfile(path)]
+if missing:
+    print("FAIL: the Turtle names no file of the bundle as modgui:" + ", modgui:".join(missing))
+    sys.exit(1)
 ports = {}
 for s, p, o in facts:
     if p in (LV2 + "symbol", LV2 + "shortName"):
@@ -42,7 +48,11 @@ for s, p, o in facts:
 ports = [port for port in ports.values() if "symbol" in port]
 errors = []
 
-state = modgui_page.measure(names, ZOOM, os.path.join(bundle, "modgui"))
+try:
+    state = modgui_page.measure(names, ZOOM, gui)
+except ValueError as wrong:
+    print("FAIL: %s" % wrong)
+    sys.exit(1)
 pedal = state["pedal"]
 pedal_middle = pedal["x"] + pedal["w"] / 2
 width, height = state["viewport"]
@@ -79,9 +89,9 @@ if not ports:
 
 work = tempfile.mkdtemp()
 try:
-    drawn = modgui_page.pictures(names, work, os.path.join(bundle, "modgui"))
-    for path in drawn:
-        shipped = Image.open(os.path.join(bundle, "modgui", os.path.basename(path))).convert("RGBA")
+    drawn = modgui_page.pictures(names, work, gui)
+    for path, key in zip(drawn, ("screenshot", "thumbnail")):
+        shipped = Image.open(gui[key]).convert("RGBA")
         fresh = Image.open(path).convert("RGBA")
         name = os.path.basename(path)
         if shipped.size != fresh.size:
