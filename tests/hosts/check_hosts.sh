@@ -33,19 +33,22 @@ need() { # COMMAND PACKAGE
 }
 [ -x "$judge" ] || { echo "check_hosts.sh: no $judge (make build)" >&2; exit 2; }
 
-# The judgement of OUT when the run before it succeeded, else its failure.
+# The judgement of OUT when the run before it succeeded, else its failure;
+# the line ends with $note.
+note=""
 judge_run() { # STATUS NAME OUT LOG [JUDGE OPTIONS]
   run_status=$1 name=$2 out=$3 log=$4
   shift 4
   status=$run_status
   [ "$status" -ne 0 ] || "$judge" judge "$out" "$@" >>"$log" 2>&1 || status=1
-  line=$(grep 'samples exact' "$log" 2>/dev/null || echo "no judgement")
+  line=$(grep 'samples exact' "$log" 2>/dev/null | tail -n 1)
+  [ -n "$line" ] || line="no judgement"
   if [ "$status" -eq 0 ]; then
-    printf '%-36s pass  %s\n' "$name" "$line"
+    printf '%-36s pass  %s%s\n' "$name" "$line" "$note"
     exit 0
   fi
   cat "$log"
-  printf '%-36s FAIL  %s (log: %s)\n' "$name" "$line" "$log"
+  printf '%-36s FAIL  %s%s (log: %s)\n' "$name" "$line" "$note" "$log"
   exit 1
 }
 
@@ -97,8 +100,34 @@ esac
 need pipewire pipewire
 need pw-cat pipewire-bin
 # One second of silence after the signal: a stream keeps its last blocks
-# in flight, and loses them when it ends.
-"$judge" make "$work/in.wav" --silence 48000
+# in flight, and loses them when it ends. One before it, while the player's
+# three channels are linked one after the other: until the last link is
+# made, the channels that are linked carry silence, which gives silence
+# whichever inputs the plugin has.
+lead_in=48000
+"$judge" make "$work/in.wav" --lead-in $lead_in --silence 48000
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Servers come up slowly on a busy machine: a generous wait, polled.
+wait_until() { # COMMAND... (true within 30 s)
+  deadline=$(( $(now_ms) + 30000 ))
+  until "$@"; do
+    [ "$(now_ms)" -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+# The player started at START_MS: its links must all be made before half the
+# lead-in has played, else the run is made again (status 3).
+linked_in_time() { # START_MS
+  for _ in $(seq 100); do
+    [ "$(pw-link -l 2>/dev/null | grep -c '|-> tovric_input:playback_')" -eq 3 ] && break
+    sleep 0.02
+  done
+  took=$(( $(now_ms) - $1 ))
+  echo "the player's links made in $took ms"
+  [ $took -le $(( lead_in * 1000 / 48000 / 2 )) ] && return 0
+  echo "the player's links took $took ms"
+  return 3
+}
 pids=""
 dbus_pid=""
 stop_servers() {
@@ -121,14 +150,14 @@ start_pipewire() { # NAME [without-sink]
   export XDG_RUNTIME_DIR=$pw/run PIPEWIRE_RUNTIME_DIR=$pw/run
   PIPEWIRE_CONFIG_DIR=$pw/conf pipewire -c pipewire-headless.conf >"$pw/pipewire.log" 2>&1 &
   pids="$pids $!"
-  for _ in $(seq 50); do timeout 5 pw-cli info 0 >/dev/null 2>&1 && break; sleep 0.1; done
-  timeout 5 pw-cli info 0 >/dev/null 2>&1 || { cat "$pw/pipewire.log"; return 1; }
+  wait_until daemon_up || { cat "$pw/pipewire.log"; return 1; }
   [ "${2:-}" != without-sink ] || return 0
   # The filter-chain loads the plugin when the daemon starts.
-  for _ in $(seq 50); do node_exists tovric_input && break; sleep 0.1; done
-  node_exists tovric_input || { cat "$pw/pipewire.log"; return 1; }
+  wait_until node_exists tovric_input || { cat "$pw/pipewire.log"; return 1; }
 }
+daemon_up() { timeout 5 pw-cli info 0 >/dev/null 2>&1; }
 node_exists() { timeout 5 pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1\""; }
+has_ports() { [ -n "$(ports_of "$1" "$2")" ]; } # NODE -i|-o
 ports_of() { pw-link "$2" 2>/dev/null | grep "^$1:" || true; } # NODE -i|-o
 
 # Plays the signal into the Tovric sink and records what comes out.
@@ -139,6 +168,7 @@ play_and_record() { # NAME RECORD_TARGET_ARGS...
   timeout 120 pw-cat -r "$@" --format f32 --rate 48000 --channels 1 \
     -P '{ node.name = test_recorder }' "$pw/record.wav" >"$pw/record.log" 2>&1 &
   recorder=$!
+  played=$(now_ms)
   timeout 120 pw-cat -p --target tovric_input --format f32 --rate 48000 --channels 3 \
     --channel-map AUX0,AUX1,AUX2 -P '{ node.name = test_player }' "$work/in.wav" \
     >"$pw/play.log" 2>&1 &
@@ -155,10 +185,32 @@ finish_recording() {
 # configured it, before anything is linked: named by the positions the sink
 # file gives, which players and pw-link address.
 sink_ports_named() {
-  for _ in $(seq 50); do [ -n "$(ports_of tovric_input -i)" ] && break; sleep 0.1; done
+  wait_until has_ports tovric_input -i || true
   ports=$(ports_of tovric_input -i | LC_ALL=C sort | tr '\n' ' ')
   expected="tovric_input:playback_AUX0 tovric_input:playback_AUX1 tovric_input:playback_AUX2 "
   [ "$ports" = "$expected" ] || { echo "the sink's ports are: $ports, not $expected"; return 1; }
+}
+
+# Runs RUN (a function that plays and records, its output into LOG) and
+# judges the recording. A client of a busy machine can run late, and its
+# stream then loses or repeats whole blocks; the judge tells that from a
+# wrong output (status 3), as RUN does a link made too late: such a run is
+# made again, on fresh servers, up to three times, and the count reported.
+judge_stream() { # NAME RUN LOG
+  stream=$1 run=$2 log=$3
+  retries=0
+  while :; do
+    status=0
+    $run >"$log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] || "$judge" judge "$pw/record.wav" --find-start >>"$log" 2>&1 || status=$?
+    [ "$status" -eq 3 ] && [ $retries -lt 3 ] || break
+    retries=$((retries + 1))
+    tail -n 1 "$log" >>"$work/retries.log"
+    stop_servers
+    rm -rf "$pw"
+  done
+  [ $retries -eq 0 ] || note=", on run $((retries + 1)); made again after: $(paste -s -d ';' "$work/retries.log")"
+  judge_run "$status" "$stream" "$pw/record.wav" "$log" --find-start
 }
 
 case $host in
@@ -167,9 +219,8 @@ pipewire-wireplumber)
   need dbus-daemon dbus
   # With WirePlumber, as desktops run it: it links the player to the sink,
   # the sink's output to the default sink, and the recorder to its monitor.
-  log=$work/pipewire-wireplumber.log
-  status=0
-  {
+  sink_linked() { pw-link -l 2>/dev/null | grep -q 'tovric_output:output_MONO'; }
+  with_wireplumber() {
     dbus-daemon --session --fork --print-address=3 --print-pid=4 \
       3>"$work/dbus.address" 4>"$work/dbus.pid" &&
     dbus_pid=$(cat "$work/dbus.pid") &&
@@ -177,12 +228,13 @@ pipewire-wireplumber)
     start_pipewire wireplumber &&
     { XDG_CONFIG_HOME=$pw/state XDG_STATE_HOME=$pw/state XDG_DATA_HOME=$pw/state \
         wireplumber >"$pw/wireplumber.log" 2>&1 & pids="$pids $!"; } &&
-    for _ in $(seq 100); do pw-link -l 2>/dev/null | grep -q 'tovric_output:output_MONO' && break; sleep 0.1; done &&
+    wait_until sink_linked &&
     sink_ports_named &&
-    play_and_record wireplumber --target test_output -P '{ stream.capture.sink = true }' &&
+    play_and_record wireplumber --target test_output -P '{ stream.capture.sink = true }' || return 1
+    linked_in_time "$played" || return $?
     finish_recording
-  } >"$log" 2>&1 || status=1
-  judge_run $status "PipeWire filter-chain + WirePlumber" "$pw/record.wav" "$log" --find-start
+  }
+  judge_stream "PipeWire filter-chain + WirePlumber" with_wireplumber "$work/pipewire-wireplumber.log"
   ;;
 pipewire-alone)
   # Without a session manager: what one would do, by hand. Each node gets
@@ -197,23 +249,23 @@ pipewire-alone)
       pw-link "test_player:output_$channel" "tovric_input:playback_$channel" || return 1
     done
   }
-  log=$work/pipewire-alone.log
-  status=0
-  {
+  by_hand() {
     start_pipewire alone &&
     play_and_record alone &&
-    for _ in $(seq 50); do node_exists test_player && node_exists test_recorder && break; sleep 0.1; done &&
+    wait_until node_exists test_player && wait_until node_exists test_recorder &&
     port_config tovric_input Input 3 '"AUX0", "AUX1", "AUX2"' &&
     port_config tovric_output Output 1 '"MONO"' &&
     port_config test_recorder Input 1 '"MONO"' &&
     port_config test_player Output 3 '"AUX0", "AUX1", "AUX2"' &&
-    for _ in $(seq 50); do [ -n "$(ports_of test_player -o)" ] && [ -n "$(ports_of test_recorder -i)" ] &&
-      [ -n "$(ports_of tovric_output -o)" ] && break; sleep 0.1; done &&
+    wait_until has_ports test_player -o && wait_until has_ports test_recorder -i &&
+    wait_until has_ports tovric_output -o &&
     pw-link tovric_output:output_MONO test_recorder:input_MONO &&
-    link_player &&
+    played=$(now_ms) &&
+    link_player || return 1
+    linked_in_time "$played" || return $?
     finish_recording
-  } >"$log" 2>&1 || status=1
-  judge_run $status "PipeWire filter-chain, no manager" "$pw/record.wav" "$log" --find-start
+  }
+  judge_stream "PipeWire filter-chain, no manager" by_hand "$work/pipewire-alone.log"
   ;;
 pipewire-without-plugin)
   # The sink file installed, the plugin not (or its URI mistyped): PipeWire
