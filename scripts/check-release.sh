@@ -101,6 +101,16 @@ for name in $(processor list); do
   processor matches "$name" "$library" || fail "$archive holds a library for another processor"
   echo "$arch: $(readelf -h "$library" | sed -n 's/^ *Machine: *//p')"
 done
+# The pedalboards' archive: their folders as the source tarball has them.
+pedalboards=$out/tovric-$version-mod-pedalboard.tar.gz
+listing=$(tar -tzf "$pedalboards" | LC_ALL=C sort)
+want=$(tar -tzf "$out/tovric-$version.tar.gz" | sed -n "s|^tovric-$version/docs/mod/\(.*\.pedalboard/.*\)|\1|p" |
+  LC_ALL=C sort)
+[ -n "$listing" ] && [ "$listing" = "$want" ] || fail "$pedalboards holds:
+$listing
+not:
+$want"
+echo "pedalboards: $(echo "$listing" | grep -c '/$') folder(s), $(echo "$listing" | grep -vc '/$') files"
 
   ;;
 packages)
@@ -119,6 +129,9 @@ $(bundle_listing ./usr/lib/lv2/tovric.lv2)
 ./usr/share/doc/tovric-lv2/copyright
 ./usr/share/doc/tovric-lv2/examples/
 ./usr/share/doc/tovric-lv2/examples/tovric-filter-chain.conf
+./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
+./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/Tovric_probability_knob.ttl
+./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/manifest.ttl
 ./usr/share/lintian/
 ./usr/share/lintian/overrides/
 ./usr/share/lintian/overrides/tovric-lv2"

@@ -4,8 +4,9 @@
 #   all   OUT: that, plus for every processor of cmake/processors.txt a
 #              bundle archive tovric-VERSION-linux-ARCHIVE.tar.gz holding
 #              tovric.lv2/ alone and a Debian package
-#              tovric-lv2_VERSION-1_DEBARCH.deb, and OUT/SHA256SUMS over all
-#              of them.
+#              tovric-lv2_VERSION-1_DEBARCH.deb, the MOD pedalboards among
+#              the package's examples as tovric-VERSION-mod-pedalboard.tar.gz,
+#              and OUT/SHA256SUMS over all of them.
 # OUT then holds the release's files alone; the builds and staging folders
 # are in OUT-work, removed once the release is made.
 # Every binary is built from the unpacked tarball, so that the tarball and
@@ -47,11 +48,13 @@ dist() {
   echo "$out/tovric-$version.tar.gz"
 }
 
-# A reproducible tar.gz of DIR's entry NAME: sorted names, fixed times,
-# owner 0, no name or time in the gzip header.
-pack() { # DIR NAME ARCHIVE
+# A reproducible tar.gz of DIR's entries NAME...: sorted names, fixed
+# times, owner 0, no name or time in the gzip header.
+pack() { # ARCHIVE DIR NAME...
+  archive=$1 dir=$2
+  shift 2
   tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
-    --numeric-owner --format=gnu -C "$1" -cf - "$2" | gzip -n -9 >"$3"
+    --numeric-owner --format=gnu -C "$dir" -cf - "$@" | gzip -n -9 >"$archive"
 }
 
 # The lowest libc6 that has every versioned symbol the library imports.
@@ -90,7 +93,7 @@ bundle() { # NAME (of processors.txt)
   # The ELF header must name the processor the archive is named for.
   processor matches "$debarch" "$stage/tovric.lv2/tovric.so"
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  pack "$stage" tovric.lv2 "$out/tovric-$version-linux-$arch.tar.gz"
+  pack "$out/tovric-$version-linux-$arch.tar.gz" "$stage" tovric.lv2
   echo "$out/tovric-$version-linux-$arch.tar.gz"
 
   deb "$stage/tovric.lv2" "$debarch"
@@ -156,6 +159,12 @@ if [ "$what" = all ]; then
   tar -xzf "$out/tovric-$version.tar.gz" -C "$work/source"
   tree=$work/source/tovric-$version
   for name in $(processor list); do bundle "$name"; done
+  # The pedalboards, as a folder to unpack into mod-ui's pedalboards folder.
+  pedalboards=$(grep '\.pedalboard$' "$tree/debian/$package.examples")
+  # shellcheck disable=SC2046
+  pack "$out/tovric-$version-mod-pedalboard.tar.gz" "$tree/$(dirname "$(echo "$pedalboards" | head -n 1)")" \
+    $(for p in $pedalboards; do basename "$p"; done)
+  echo "$out/tovric-$version-mod-pedalboard.tar.gz"
   (cd "$out" && sha256sum -- *.tar.gz *.deb >SHA256SUMS)
   rm -rf "$work"
   echo "$out/SHA256SUMS"
