@@ -78,28 +78,17 @@ inline float draw_fraction() {
 #endif
 }
 
-// input1 when draw <= probability, input2 otherwise (a NaN included).
+// input1 when draw <= probability, input2 otherwise: a NaN probability
+// compares false, so it takes input2.
 //
-// The comparison is the quiet kind, so a quiet NaN probability raises no
-// floating-point exception (a signalling NaN still raises invalid-operation,
-// as every IEEE comparison does on it; and where the host runs with
-// denormals-are-zero, a subnormal probability compares as zero). The outcome is
-// a coin toss, so the pointer is chosen with arithmetic, never with a branch:
-// at random probabilities a branch mispredicts every other sample. Compilers
-// turn a plain ?: into a branch at -O3, hence the mask. On x86-64 GCC spends
-// three instructions on the mask where a conditional move needs two, so that
-// one select is written out.
+// The comparison is the quiet kind (islessequal): a quiet NaN probability
+// raises no floating-point exception, which a host that unmasks them would
+// trap. The outcome is a coin toss, so the pointer is chosen with
+// arithmetic, never with a branch: at random probabilities a branch would
+// mispredict every other sample. Compilers turn a plain ?: into a branch
+// (at -O0, and at -O3 by path splitting), hence the mask.
 inline const float* choose_source(float draw, float probability,
                                   const float* input1, const float* input2) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  const float* source = input2;
-  __asm__("ucomiss {%[draw], %[p]|%[p], %[draw]}\n\t"
-          "cmovae {%[first], %[source]|%[source], %[first]}"
-          : [source] "+r"(source)
-          : [p] "x"(probability), [draw] "x"(draw), [first] "r"(input1)
-          : "cc");
-  return source;
-#else
   const uintptr_t first = reinterpret_cast<uintptr_t>(input1);
   const uintptr_t second = reinterpret_cast<uintptr_t>(input2);
   // All ones when input2 is taken, zero when input1 is.
@@ -107,7 +96,6 @@ inline const float* choose_source(float draw, float probability,
       static_cast<uintptr_t>(std::islessequal(draw, probability)) - 1u;
   return reinterpret_cast<const float*>(first ^
                                         ((first ^ second) & take_second));
-#endif
 }
 
 // Samples are copied as bits: a float load could quiet a signalling NaN (x87
