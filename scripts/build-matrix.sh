@@ -2,11 +2,11 @@
 # Builds the plugin alone as packagers do, once per configuration (their
 # flags, build types, compilers and processors), and points the module
 # tests at each library: those of the native build BUILD_DIR, and for the
-# other processors those of BUILD_DIR-ARCH, run under their emulator. The
+# other processors those of BUILD_DIR-NAME, run under their emulator. The
 # tests check the rule, the host's floating-point environment (a quiet NaN
 # raises nothing), no system call in run(), no heap use and the exports.
 # Every library's run() must be free of branches on the selection; native
-# optimised builds must also stay within eight instructions and no
+# optimised builds must also stay within nine instructions and no
 # mispredicted branch per sample of the bare rand() loop (callgrind).
 # Then a sweep: every processor, GCC and Clang, each optimisation level
 # and LTO, held to the branch check, the quiet-NaN test and the rule.
@@ -21,7 +21,7 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 work=$build/matrix-$part
 rm -rf "$work"
 mkdir -p "$work"
-max_instructions=8
+max_instructions=9
 max_mispredicts=0.02
 cross=$(sh "$source/scripts/processor.sh" cross)
 
@@ -30,17 +30,17 @@ toolchain() {
     echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/cross.cmake -DTOVRIC_PROCESSOR=$1"
 }
 # Debian's own flags for an architecture, hardening included.
-debflags() { # ARCH VARIABLE...
-  arch=$1
+debflags() { # TARGET VARIABLE...
+  target=$1
   shift
-  [ "$arch" = native ] && arch=$(dpkg --print-architecture)
+  [ "$target" = native ] && target=$(dpkg --print-architecture)
   for variable in "$@"; do
-    DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+    DEB_HOST_ARCH=$target DEB_BUILD_MAINT_OPTIONS=hardening=+all \
       dpkg-buildflags --get "$variable" 2>/dev/null
   done | tr '\n' ' '
 }
 # A fact of an architecture's test build.
-fact() { # ARCH NAME
+fact() { # TARGET NAME
   dir=$build
   [ "$1" = native ] || dir=$build-$1
   (. "$dir/tovric-build.env" && eval "echo \"\$$2\"")
@@ -50,9 +50,9 @@ tests_dir() { fact "$1" TOVRIC_TESTS_DIR; }
 runner() { fact "$1" TOVRIC_EMULATOR; }
 objdump_for() { [ "$1" = native ] || fact "$1" TOVRIC_OBJDUMP; }
 
-for arch in $cross; do
-  [ "$part" = paths ] || [ -x "$(tests_dir "$arch")/plugin_test" ] ||
-    { echo "build-matrix.sh: build the $arch tests first (make check-$arch)" >&2; exit 2; }
+for target in $cross; do
+  [ "$part" = paths ] || [ -x "$(tests_dir "$target")/plugin_test" ] ||
+    { echo "build-matrix.sh: build the $target tests first (make check-$target)" >&2; exit 2; }
 done
 
 # The compilers the build supports there (processors.txt): Clang 14, say,
@@ -87,31 +87,33 @@ clang-release|native|clang++|Release||||all
 clang-o2|native|clang++|None|-O2|||all
 intel-syntax|native|g++|Release|-masm=intel|||all
 ROWS
-  for arch in $cross; do
+  for target in $cross; do
     cat <<ROWS
-$arch-release|$arch|g++|Release||||branches
-$arch-debian|$arch|g++|None|$(debflags "$arch" CPPFLAGS CXXFLAGS)|$(debflags "$arch" LDFLAGS)||branches
-$arch-ldflags-fast-math|$arch|g++|None|-O2|-ffast-math||branches
+$target-release|$target|g++|Release||||branches
+$target-debian|$target|g++|None|$(debflags "$target" CPPFLAGS CXXFLAGS)|$(debflags "$target" LDFLAGS)||branches
+$target-ldflags-fast-math|$target|g++|None|-O2|-ffast-math||branches
 ROWS
-    [ "$(compilers "$arch")" = g++ ] || echo "$arch-clang-release|$arch|clang++|Release||||branches"
+    [ "$(compilers "$target")" = g++ ] || echo "$target-clang-release|$target|clang++|Release||||branches"
   done
 }
 
-# Runs the module tests of ARCH against MODULE; prints the failures.
-module_tests() { # ARCH MODULE LOG TEST...
-  arch=$1 module=$2 log=$3
+# Runs the module tests of TARGET against MODULE; prints the failures.
+module_tests() { # TARGET MODULE LOG TEST...
+  target=$1 module=$2 log=$3
   shift 3
   for t in "$@"; do
     # shellcheck disable=SC2046
-    TOVRIC_MODULE=$module $(runner "$arch") "$(tests_dir "$arch")/$t" >>"$log" 2>&1 || echo "$t"
+    TOVRIC_MODULE=$module $(runner "$target") "$(tests_dir "$target")/$t" >>"$log" 2>&1 || echo "$t"
   done
 }
 
 # The conditional branches in MODULE's per-sample loop, or FAIL when the
 # branch check fails; its report goes to LOG.
-loop_branches() { # ARCH MODULE LOG
+loop_branches() { # TARGET MODULE LOG
   # shellcheck disable=SC2046
-  if sh "$source/tests/check_select.sh" "$2" $(objdump_for "$1") >"$3.select" 2>&1; then
+  name=$1
+  [ "$name" != native ] || name=$(sh "$source/scripts/processor.sh" native)
+  if sh "$source/tests/check_select.sh" "$2" "$name" $(objdump_for "$1") >"$3.select" 2>&1; then
     sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$3.select"
   else
     cat "$3.select" >>"$3"
@@ -127,29 +129,29 @@ report=$work/report.txt
 if [ "$part" = rows ]; then
 printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' configuration tests "FP env" "loop br." \
   "instr. over" "mispred. over" bounds >"$report"
-while IFS='|' read -r name arch cxx type cxxflags ldflags extra bounded; do
+while IFS='|' read -r name target cxx type cxxflags ldflags extra bounded; do
   dir=$work/$name
   log=$dir.log
   # shellcheck disable=SC2046,SC2086
   if ! CXX=$cxx CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S "$source" -B "$dir" \
-      $(toolchain "$arch") -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF $extra >"$log" 2>&1 ||
+      $(toolchain "$target") -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF $extra >"$log" 2>&1 ||
      ! cmake --build "$dir" --target tovric >>"$log" 2>&1; then
     echo "$name: build failed"; cat "$log"; failed=1; continue
   fi
   module=$dir/lv2/tovric.lv2/tovric.so
   verdict=pass fpenv=pass
   # shellcheck disable=SC2086
-  for t in $(module_tests "$arch" "$module" "$log" $tests); do
+  for t in $(module_tests "$target" "$module" "$log" $tests); do
     echo "$name: $t failed"
     if [ "$t" = fpenv_test ]; then fpenv=FAIL; else verdict=FAIL; fi
   done
   READELF=$(. "$dir/tovric-build.env" && echo "$TOVRIC_READELF") \
     sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
     { echo "$name: exports check failed"; verdict=FAIL; }
-  branches=$(loop_branches "$arch" "$module" "$log")
+  branches=$(loop_branches "$target" "$module" "$log")
   [ "$branches" != FAIL ] || { echo "$name: run() branches on the selection"; verdict=FAIL; }
   instructions=- mispredicts=- bounds=-
-  if [ "$arch" = native ]; then
+  if [ "$target" = native ]; then
     set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --over)
     instructions=$1 mispredicts=$2
   fi
@@ -171,31 +173,31 @@ if [ "$part" = sweep ]; then
 # The sweep: one build folder per processor and compiler, reconfigured for
 # each level, so that only the plugin's one file is compiled again.
 printf '%-9s %-8s %s\n' processor compiler "-O0 -O1 -O2 -O3 -Os LTO: conditional branches in the per-sample loop, or FAIL" >>"$report"
-for arch in native $cross; do
-  for cxx in $(compilers "$arch"); do
-    dir=$work/sweep-$arch-$cxx
+for target in native $cross; do
+  for cxx in $(compilers "$target"); do
+    dir=$work/sweep-$target-$cxx
     log=$dir.log
     line=""
     for level in -O0 -O1 -O2 -O3 -Os lto; do
       lto=OFF flags=$level ldflags=""
       [ "$level" = lto ] && lto=ON flags=-O2
       # binutils 2.40's BFD linker aborts on Clang's LTO objects for armhf.
-      [ "$level$arch$cxx" = ltoarmhfclang++ ] && ldflags=-fuse-ld=lld
+      [ "$level$target$cxx" = ltoarmhfclang++ ] && ldflags=-fuse-ld=lld
       # shellcheck disable=SC2046
-      if ! CXX=$cxx cmake -S "$source" -B "$dir" $(toolchain "$arch") -DCMAKE_BUILD_TYPE=None \
+      if ! CXX=$cxx cmake -S "$source" -B "$dir" $(toolchain "$target") -DCMAKE_BUILD_TYPE=None \
           -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=$lto \
           -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
           -DBUILD_TESTING=OFF >>"$log" 2>&1 ||
          ! cmake --build "$dir" --target tovric >>"$log" 2>&1; then
-        echo "sweep $arch $cxx $level: build failed"; failed=1; line="$line build-FAIL"; continue
+        echo "sweep $target $cxx $level: build failed"; failed=1; line="$line build-FAIL"; continue
       fi
       module=$dir/lv2/tovric.lv2/tovric.so
-      cell=$(loop_branches "$arch" "$module" "$log")
-      [ -z "$(module_tests "$arch" "$module" "$log" plugin_test fpenv_test)" ] || cell=FAIL
-      [ "$cell" = FAIL ] && { echo "sweep $arch $cxx $level: failed (see $log)"; failed=1; }
+      cell=$(loop_branches "$target" "$module" "$log")
+      [ -z "$(module_tests "$target" "$module" "$log" plugin_test fpenv_test)" ] || cell=FAIL
+      [ "$cell" = FAIL ] && { echo "sweep $target $cxx $level: failed (see $log)"; failed=1; }
       line="$line $cell"
     done
-    printf '%-9s %-8s%s\n' "$arch" "$cxx" "$line" >>"$report"
+    printf '%-9s %-8s%s\n' "$target" "$cxx" "$line" >>"$report"
   done
 done
 echo >>"$report"

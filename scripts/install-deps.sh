@@ -20,7 +20,7 @@ packages() {
   case $1 in
   build) echo cmake make g++ pkg-config lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
-    lv2file lv2proc valgrind ;;
+    lv2file lv2proc valgrind python3 ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind ;;

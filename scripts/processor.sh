@@ -23,13 +23,13 @@ field() { # FIELD NAME
   echo "$value"
 }
 native() {
-  arch=$(dpkg --print-architecture 2>/dev/null || true)
-  if [ -z "$arch" ]; then
+  name=$(dpkg --print-architecture 2>/dev/null || true)
+  if [ -z "$name" ]; then
     c=$(column uname)
-    arch=$(rows | awk -v m="$(uname -m)" -v c="$c" '
+    name=$(rows | awk -v m="$(uname -m)" -v c="$c" '
       { n = split($c, u, ","); for (i = 1; i <= n; i++) if (u[i] == m) print $1 }')
   fi
-  echo "$arch"
+  echo "$name"
 }
 case ${1:?usage: processor.sh list|cross|native|where|matches|FIELD NAME} in
 list) rows | awk '{ print $1 }' ;;

@@ -7,11 +7,16 @@
 # may not branch at all. Checks made once per block, before the loop, are
 # free to. Whatever instruction makes the choice (a conditional move, a
 # mask, a predicated move) is the compiler's business.
-# Usage: check_select.sh MODULE [OBJDUMP]
+# The mnemonics of branches, jumps and calls are the processor's, from its
+# row of cmake/processors.txt.
+# Usage: check_select.sh MODULE PROCESSOR [OBJDUMP]
 set -eu
 module=$1
-objdump=${2:-objdump}
+name=${2:?usage: check_select.sh MODULE PROCESSOR [OBJDUMP]}
+objdump=${3:-objdump}
 listing=$("$objdump" -d --no-show-raw-insn "$module")
+processor() { sh "$(dirname "$0")/../scripts/processor.sh" "$@"; }
+cond=$(processor branch "$name") jump=$(processor jump "$name") call=$(processor call "$name")
 
 # The instructions of one function, by its symbol (a clone suffix allowed).
 body() {
@@ -21,17 +26,8 @@ body() {
     inside { print }'
 }
 
-case $("$objdump" -f "$module" | sed -n 's/.*architecture: \([^,]*\).*/\1/p') in
-*x86-64* | i386*) cond='j[a-z]+' jump='jmp' call='call' ;;
-aarch64) cond='b\.[a-z]+|cbn?z|tbn?z' jump='b' call='bl' ;;
-arm*) cond='b(eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le)(\.[nw])?|cbn?z' jump='b(\.[nw])?' call='blx?' ;;
-riscv*) cond='(c\.)?(beq|bne|blt|bge|bltu|bgeu|beqz|bnez|blez|bgez|bltz|bgtz|bgt|ble|bgtu|bleu)' jump='(c\.)?j' call='jal|call' ;;
-*) echo "FAIL: no branch patterns for this architecture"; exit 1 ;;
-esac
-# jmp is the one unconditional x86 mnemonic that the pattern above matches.
 branches() {
-  grep -E "^[[:space:]]*[0-9a-f]+:[[:space:]]+($cond)[[:space:]]" |
-    grep -vE '[[:space:]]jmp[a-z]*[[:space:]]' | wc -l
+  grep -E "^[[:space:]]*[0-9a-f]+:[[:space:]]+($cond)[[:space:]]" | wc -l
 }
 
 run=_ZN12_GLOBAL__N_13runEPvj
@@ -51,7 +47,7 @@ in_loop=$(echo "$run_body" | awk -v cond="^($cond)\$" -v jump="^($jump)\$" '
     target = ""
     if (match($0, /[0-9a-f]+ <[^>]*>/)) { split(substr($0, RSTART), t, " "); target = t[1] }
     to[NR] = target == "" ? -1 : hex(target)
-    if (mnemonic ~ cond && mnemonic !~ /^jmp/ || mnemonic ~ jump) {
+    if (mnemonic ~ cond || mnemonic ~ jump) {
       if (to[NR] >= 0 && to[NR] <= at[NR]) {
         if (start == "" || to[NR] < start) start = to[NR]
         if (at[NR] > end) end = at[NR]
@@ -59,7 +55,7 @@ in_loop=$(echo "$run_body" | awk -v cond="^($cond)\$" -v jump="^($jump)\$" '
     } }
   END { n = 0
     for (i = 1; i <= NR; ++i)
-      if (start != "" && at[i] >= start && at[i] <= end && op[i] ~ cond && op[i] !~ /^jmp/) ++n
+      if (start != "" && at[i] >= start && at[i] <= end && op[i] ~ cond) ++n
     print (start == "" ? "none" : n) }')
 echo "run(): $in_run conditional branches, $in_loop in the per-sample loop"
 status=0

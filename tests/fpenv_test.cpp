@@ -1,10 +1,10 @@
 // A plugin lives in its host's process, so it must leave the host's
-// floating-point environment alone: loading the library, every descriptor
-// call and unloading it keep the rounding mode and the control register
-// (MXCSR and the x87 control word, FPCR, FPSCR) exactly as they were. Start-up
-// code that a fast-math link pulls in would switch on flush-to-zero here,
-// at dlopen, before any instance exists. Its own executable, so that the
-// dlopen below is the first in the process.
+// floating-point mode alone: loading the library, every descriptor call and
+// unloading it keep the mode exactly as it was. Start-up code that a
+// fast-math link pulls in would switch on flush-to-zero here, at dlopen,
+// before any instance exists. The mode is read as the host meets it, by
+// what arithmetic does, the same way on every processor. Its own
+// executable, so that the dlopen below is the first in the process.
 
 #include "support/module.hpp"
 
@@ -14,8 +14,11 @@
 #include <cfenv>
 #include <cfloat>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fenv.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,84 +26,57 @@ using namespace tovric_test;
 
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
-// MXCSR, the SSE unit's control register. An i386 build assumes no SSE, but
-// the machine that runs it has the register whenever the host may use it.
-bool has_mxcsr() {
-#if defined(__x86_64__)
-  return true;
-#else
-  return __builtin_cpu_supports("sse");
-#endif
-}
-uint32_t get_mxcsr() {
-  uint32_t csr = 0;
-  if (has_mxcsr()) {
-    __asm__ volatile("stmxcsr %0" : "=m"(csr));
-  }
-  return csr;
-}
-void set_mxcsr(uint32_t csr) {
-  if (has_mxcsr()) {
-    __asm__ volatile("ldmxcsr %0" : : "m"(csr));
-  }
-}
-#endif
+struct FpMode {
+  int rounding;            // the rounding direction
+  int traps;               // the exceptions that trap
+  bool subnormal_results;  // a product that is subnormal stays so
+  bool subnormal_operands; // a subnormal operand is not read as zero
+  uint64_t two_thirds;     // 2/3 in double: its rounding and precision
 
-struct FpControl {
-  int rounding;
-  uint64_t control; // exception masks, rounding, flush-to-zero, and so on
-  uint64_t x87 = 0; // the x87 control word, where there is one
-  bool keeps_subnormals;
-
-  bool operator==(const FpControl& o) const {
-    return rounding == o.rounding && control == o.control && x87 == o.x87 &&
-           keeps_subnormals == o.keeps_subnormals;
+  bool operator==(const FpMode& o) const {
+    return rounding == o.rounding && traps == o.traps &&
+           subnormal_results == o.subnormal_results &&
+           subnormal_operands == o.subnormal_operands &&
+           two_thirds == o.two_thirds;
   }
 };
 
-std::string describe(const FpControl& c) {
-  char text[160];
-  std::snprintf(
-      text, sizeof text,
-      "rounding %d, control %#" PRIx64 ", x87 %#" PRIx64 ", subnormals %s",
-      c.rounding, c.control, c.x87, c.keeps_subnormals ? "kept" : "flushed");
+std::string describe(const FpMode& m) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "rounding %d, traps %#x, subnormal results %s, subnormal "
+                "operands %s, 2/3 = %#" PRIx64,
+                m.rounding, static_cast<unsigned>(m.traps),
+                m.subnormal_results ? "kept" : "flushed",
+                m.subnormal_operands ? "read" : "read as zero", m.two_thirds);
   return text;
 }
 
-// The control bits only: the sticky exception flags change with any
-// arithmetic and are no part of the mode.
-FpControl read_control() {
-  FpControl c{};
-  c.rounding = std::fegetround();
-#if defined(__x86_64__) || defined(__i386__)
-  c.control = get_mxcsr() & ~uint64_t{0x3f};
-  uint16_t word = 0;
-  __asm__ volatile("fnstcw %0" : "=m"(word));
-  c.x87 = word;
-#elif defined(__aarch64__)
-  uint64_t fpcr = 0;
-  __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
-  c.control = fpcr;
-#elif defined(__arm__)
-  uint32_t fpscr = 0;
-  __asm__ volatile("vmrs %0, fpscr" : "=r"(fpscr));
-  c.control = fpscr & 0x07ff9f00u;
-#endif
-  // What the host would see: the smallest subnormal survives arithmetic.
-  volatile float tiny = FLT_TRUE_MIN, one = 1.0f;
-  const float product = tiny * one;
-  c.keeps_subnormals = bits(product) == bits(FLT_TRUE_MIN);
-  return c;
+// What the host would see. volatile keeps the compiler from folding the
+// arithmetic at build time.
+FpMode read_mode() {
+  FpMode m{};
+  m.rounding = std::fegetround();
+  m.traps = fegetexcept();
+  volatile float smallest_normal = FLT_MIN, half = 0.5f, one = 1.0f;
+  volatile float tiny = FLT_TRUE_MIN;
+  const float product = smallest_normal * half;
+  m.subnormal_results = std::fpclassify(product) == FP_SUBNORMAL;
+  const float same = tiny * one;
+  m.subnormal_operands = bits(same) == bits(FLT_TRUE_MIN);
+  volatile double two = 2.0, three = 3.0;
+  const double two_thirds = two / three;
+  std::memcpy(&m.two_thirds, &two_thirds, sizeof two_thirds);
+  return m;
 }
 
 // Runs the whole life of the library and one instance, and checks the
 // environment after every step against the one the host had.
 void expect_untouched_by_a_lifecycle(const char* host_mode) {
-  const FpControl host = read_control();
+  const FpMode host = read_mode();
   std::vector<std::string> changed;
   auto check = [&](const char* step) {
-    const FpControl now = read_control();
+    const FpMode now = read_mode();
     if (!(now == host)) {
       changed.push_back(std::string(step) + ": " + describe(now));
     }
@@ -142,19 +118,18 @@ void expect_untouched_by_a_lifecycle(const char* host_mode) {
 }
 
 TEST(FloatingPointEnvironment, LibraryLeavesTheHostsModeAlone) {
-  ASSERT_TRUE(read_control().keeps_subnormals) << "the test starts flushed";
+  const FpMode start = read_mode();
+  ASSERT_TRUE(start.subnormal_results && start.subnormal_operands)
+      << "the test starts flushed: " << describe(start);
   expect_untouched_by_a_lifecycle("default");
 
   // A host with a mode of its own: the plugin must not reset it either.
+  // Processors without trapping refuse the trap; the rounding still counts.
   std::fesetround(FE_TOWARDZERO);
-#if defined(__x86_64__) || defined(__i386__)
-  set_mxcsr(get_mxcsr() | 0x8040u); // flush-to-zero and denormals-are-zero
-#endif
-  expect_untouched_by_a_lifecycle("round toward zero, flush-to-zero");
+  feenableexcept(FE_DIVBYZERO);
+  expect_untouched_by_a_lifecycle("round toward zero, division by zero traps");
+  fedisableexcept(FE_DIVBYZERO);
   std::fesetround(FE_TONEAREST);
-#if defined(__x86_64__) || defined(__i386__)
-  set_mxcsr(get_mxcsr() & ~0x8040u);
-#endif
 }
 
 // Hosts may unmask floating-point exceptions to catch their own faults. A
@@ -164,6 +139,15 @@ TEST(FloatingPointEnvironment, LibraryLeavesTheHostsModeAlone) {
 // raise it, as every IEEE comparison does; the test pins that the flag is
 // really seen, so that a machine which never sets it cannot pass.
 TEST(FloatingPointEnvironment, QuietNaNProbabilityRaisesNoException) {
+  // The flag must be seen at all, or the test proves nothing: 0 / 0 raises
+  // it on every IEEE machine.
+  volatile float zero = 0.0f;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile float undefined = zero / zero;
+  (void)undefined;
+  ASSERT_NE(std::fetestexcept(FE_INVALID), 0)
+      << "invalid-operation is not observable here";
+
   Module module;
   ASSERT_TRUE(module.loaded()) << dlerror();
   Instance inst(module.descriptor(), 256);
@@ -179,7 +163,21 @@ TEST(FloatingPointEnvironment, QuietNaNProbabilityRaisesNoException) {
   EXPECT_EQ(inst.out, inst.in2);
 }
 
+// A signalling NaN raises invalid-operation in a quiet comparison too, as
+// IEEE says, where the compiler's code for it leaves the flag: some restore
+// the flags that the compare instruction set. The plugin's comparison is
+// held to what the same quiet comparison does here.
 TEST(FloatingPointEnvironment, SignallingNaNProbabilityIsSeenByTheFlagTest) {
+  // Its bits through an integer, so that the compiler knows no value to
+  // fold the comparison with.
+  volatile uint32_t raw = 0x7fa00000u;
+  float signalling = 0.0f;
+  set_bits(signalling, raw);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile bool compared = std::islessequal(0.5f, signalling);
+  (void)compared;
+  const bool raises = std::fetestexcept(FE_INVALID) != 0;
+
   Module module;
   ASSERT_TRUE(module.loaded()) << dlerror();
   Instance inst(module.descriptor(), 16);
@@ -188,13 +186,10 @@ TEST(FloatingPointEnvironment, SignallingNaNProbabilityIsSeenByTheFlagTest) {
   inst.run();
   const bool invalid = std::fetestexcept(FE_INVALID) != 0;
   EXPECT_EQ(inst.out, inst.in2);
-#if defined(__riscv)
-  // GCC keeps the quiet comparison quiet here by restoring the flags that
-  // the (signalling) compare instruction set, so nothing is left to see.
-  (void)invalid;
-#else
-  EXPECT_TRUE(invalid) << "invalid-operation is not observable here";
-#endif
+  EXPECT_EQ(invalid, raises) << "a quiet comparison of a signalling NaN "
+                             << (raises ? "raises" : "does not raise")
+                             << " invalid-operation here, the plugin's "
+                             << (invalid ? "does" : "does not");
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstddef>
+#include <elf.h>
+#include <link.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -22,24 +24,27 @@ using namespace tovric_test;
 
 namespace {
 
-#if defined(__x86_64__)
-constexpr uint32_t audit_arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t audit_arch = AUDIT_ARCH_AARCH64;
-#elif defined(__arm__)
-constexpr uint32_t audit_arch = AUDIT_ARCH_ARM;
-#elif defined(__i386__)
-constexpr uint32_t audit_arch = AUDIT_ARCH_I386;
-#elif defined(__riscv) && __riscv_xlen == 64
-constexpr uint32_t audit_arch = AUDIT_ARCH_RISCV64;
-#else
-constexpr uint32_t audit_arch = 0;
-#endif
+// The architecture that seccomp reports for this process's system calls, as
+// the kernel forms it: the ELF machine of the running program, with flags
+// for a 64-bit class and little-endian data. The linker's __ehdr_start is
+// the program's own ELF header.
+extern "C" const ElfW(Ehdr) __ehdr_start;
+uint32_t audit_arch() {
+  const ElfW(Ehdr)& header = __ehdr_start;
+  uint32_t arch = header.e_machine;
+  if (header.e_ident[EI_CLASS] == ELFCLASS64) {
+    arch |= __AUDIT_ARCH_64BIT;
+  }
+  if (header.e_ident[EI_DATA] == ELFDATA2LSB) {
+    arch |= __AUDIT_ARCH_LE;
+  }
+  return arch;
+}
 
 bool forbid_system_calls() {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch(), 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_exit_group, 0, 1),
@@ -116,9 +121,6 @@ protected:
 #if defined(TOVRIC_SANITIZED)
     GTEST_SKIP() << "the sanitizer runtime makes system calls of its own";
 #endif
-    if (audit_arch == 0) {
-      GTEST_SKIP() << "no seccomp architecture code for this machine";
-    }
   }
 };
 

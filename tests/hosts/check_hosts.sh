@@ -14,10 +14,21 @@
 #   plugin to load, without the sink.
 # Every server started here is ended here. Exits 77 (skipped) when the host
 # is not installed.
-# Usage: check_hosts.sh BUILD_DIR HOST
+# Usage: check_hosts.sh BUILD_DIR HOST, or check_hosts.sh --list (the
+# hosts, one a line: tests/CMakeLists.txt makes a test of each)
 set -eu
-build=$(cd "${1:-build}" && pwd)
+hosts="ecasound ecasound-two-channels ffmpeg pipewire-wireplumber pipewire-alone
+  pipewire-without-plugin"
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' $hosts
+  exit 0
+fi
 host=${2:?usage: check_hosts.sh BUILD_DIR HOST}
+case " $(echo $hosts) " in
+*" $host "*) ;;
+*) echo "check_hosts.sh: no host '$host' (the hosts: $(echo $hosts))" >&2; exit 2 ;;
+esac
+build=$(cd "${1:-build}" && pwd)
 . "$build/tovric-build.env"
 source=$(cd "$(dirname "$0")/../.." && pwd)
 judge=$TOVRIC_TESTS_DIR/judge_render
@@ -285,5 +296,4 @@ pipewire-without-plugin)
   fi
   printf '%-36s pass  the daemon runs, without the Tovric sink\n' "PipeWire, sink file, no plugin"
   ;;
-*) echo "check_hosts.sh: no host '$host'" >&2; exit 2 ;;
 esac
