@@ -79,7 +79,8 @@ inline float draw_fraction() {
 }
 
 // input1 when draw <= probability, input2 otherwise: a NaN probability
-// compares false, so it takes input2.
+// compares false, so it takes input2. FIRST is input1's address and
+// DIFFERENCE input1's address XOR input2's, both fixed for a block.
 //
 // The comparison is the quiet kind (islessequal): a quiet NaN probability
 // raises no floating-point exception, which a host that unmasks them would
@@ -88,14 +89,11 @@ inline float draw_fraction() {
 // mispredict every other sample. Compilers turn a plain ?: into a branch
 // (at -O0, and at -O3 by path splitting), hence the mask.
 inline const float* choose_source(float draw, float probability,
-                                  const float* input1, const float* input2) {
-  const uintptr_t first = reinterpret_cast<uintptr_t>(input1);
-  const uintptr_t second = reinterpret_cast<uintptr_t>(input2);
+                                  uintptr_t first, uintptr_t difference) {
   // All ones when input2 is taken, zero when input1 is.
   const uintptr_t take_second =
       static_cast<uintptr_t>(std::islessequal(draw, probability)) - 1u;
-  return reinterpret_cast<const float*>(first ^
-                                        ((first ^ second) & take_second));
+  return reinterpret_cast<const float*>(first ^ (difference & take_second));
 }
 
 // Samples are copied as bits: a float load could quiet a signalling NaN (x87
@@ -119,6 +117,11 @@ void run(LV2_Handle instance, uint32_t sample_count) {
     return;
   }
 
+  // The inputs as choose_source takes them, formed once: at -Os GCC would
+  // form the XOR again for every sample.
+  const uintptr_t first = reinterpret_cast<uintptr_t>(input1);
+  const uintptr_t difference = first ^ reinterpret_cast<uintptr_t>(input2);
+
   // No restrict: the output may share a buffer with any input. Each index is
   // read before it is written and never read again, so that is safe.
   for (uint32_t i = 0; i < sample_count; ++i) {
@@ -126,7 +129,7 @@ void run(LV2_Handle instance, uint32_t sample_count) {
     // on the stack across rand().
     const float draw = draw_fraction();
     const float* const source =
-        choose_source(draw, probability[i], input1, input2);
+        choose_source(draw, probability[i], first, difference);
     // Only the selected sample is loaded.
     reinterpret_cast<sample_bits*>(output)[i] =
         reinterpret_cast<const sample_bits*>(source)[i];
