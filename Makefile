@@ -10,6 +10,11 @@ TOVRIC_WERROR ?= OFF
 CMAKE_FLAGS ?=
 DEPS = scripts/install-deps.sh
 NEED = scripts/install-deps.sh --check
+# A build folder that another user made (make run with sudo, say) cannot be
+# written: say so, rather than let CMake fail on its cache.
+OWN_BUILD = [ ! -e build ] || { [ -w build ] && { [ ! -e build/CMakeCache.txt ] || [ -w build/CMakeCache.txt ]; }; } || \
+	{ echo "make: build/ belongs to $$(stat -c %U build), not to you (was make run with sudo?)." >&2; \
+	  echo "Remove it (sudo rm -rf build) and run make again as yourself." >&2; exit 1; }
 
 # Bundles go where LV2 hosts look: the user's ~/.lv2, or the system-wide
 # /usr/local/lib/lv2 when installing as root.
@@ -56,12 +61,14 @@ all: build
 
 # The plugin (and the tests, once make check has turned them on).
 build:
+	@$(OWN_BUILD)
 	@$(NEED) build
 	@cmake --preset plugin $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset plugin -j $(JOBS)
 
 # The plugin, the tests and the benchmarks.
 tests:
+	@$(OWN_BUILD)
 	@$(DEPS) test bench
 	@cmake --preset default $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset default -j $(JOBS)
@@ -70,6 +77,7 @@ check: tests
 	@ctest --preset default -j $(JOBS)
 
 demo:
+	@$(OWN_BUILD)
 	@$(DEPS) demo
 	@cmake --preset plugin $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset plugin -j $(JOBS)
@@ -87,6 +95,7 @@ bench-ardour: tests
 # LV2DIR is for this install only: afterwards the build folder is back to
 # the default, so that cmake --install --prefix works there as documented.
 install:
+	@$(OWN_BUILD)
 	@$(NEED) build
 	@cmake --preset plugin -DLV2DIR=$(LV2DIR) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset plugin -j $(JOBS)
@@ -96,6 +105,7 @@ install:
 
 # The files of the build's bundle, wherever make install put them.
 uninstall:
+	@$(OWN_BUILD)
 	@$(NEED) build
 	@cmake --preset plugin >/dev/null
 	@scripts/uninstall.sh build "$(DESTDIR)" "$(LV2DIR)"

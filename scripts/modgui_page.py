@@ -156,7 +156,8 @@ PROBE = """<script>
   const jacks = [], labels = [];
   for (const el of pedal.querySelectorAll('[mod-port-symbol]')) {
     jacks.push(Object.assign(box(el), {symbol: el.getAttribute('mod-port-symbol'),
-                                       role: el.getAttribute('mod-role')}));
+                                       role: el.getAttribute('mod-role'),
+                                       title: el.getAttribute('title')}));
   }
   // The drag handle lies over the whole pedal: transparent, it hides nothing.
   const see_through = t => t && t.classList.contains('mod-drag-handle') &&

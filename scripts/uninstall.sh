@@ -24,4 +24,7 @@ done
 if [ $removed -eq 1 ] && rmdir "$destdir$3" 2>/dev/null; then
   echo "Removed $destdir$3/ (empty)"
 fi
-[ $removed -eq 1 ] || echo "Nothing to remove: no installed bundle at $bundle"
+[ $removed -eq 1 ] || {
+  echo "Nothing to remove: no installed bundle at $bundle"
+  echo "(installed elsewhere? give make uninstall the LV2DIR that make install had)"
+}

@@ -3,8 +3,8 @@
 Chromium from the built bundle's own template and stylesheet, the files
 its Turtle names:
 
-- every port has a jack of its direction, and beside it a label naming the
-  port (its short name): shown, at least 11 px on screen at the
+- every port has a jack of its direction, titled with the port's name,
+  and beside it a label naming the port (its short name): shown, at least 11 px on screen at the
   pedalboard's usual zoom of one half, level with the jack, on the jack's
   side of the pedal, and covered by nothing but the transparent drag handle;
 - the screenshot and thumbnail that the bundle ships are what the template
@@ -41,7 +41,7 @@ if missing:
     sys.exit(1)
 ports = {}
 for s, p, o in facts:
-    if p in (LV2 + "symbol", LV2 + "shortName"):
+    if p in (LV2 + "symbol", LV2 + "shortName", LV2 + "name"):
         ports.setdefault(s, {})[p[len(LV2):]] = o
     elif p == "http://www.w3.org/1999/02/22-rdf-syntax-ns#type" and o == LV2 + "OutputPort":
         ports.setdefault(s, {})["output"] = True
@@ -65,6 +65,9 @@ for port in ports:
     if not jack or jack["role"] != role:
         errors.append("no %s jack for %s" % (role, symbol))
         continue
+    if jack.get("title") != port.get("name"):
+        errors.append("the %s jack's title is '%s', the port's name '%s'"
+                      % (symbol, jack.get("title"), port.get("name")))
     label = labels.get(text)
     if not text or not label:
         errors.append("no label '%s' naming %s" % (text, symbol))
