@@ -7,6 +7,7 @@
 //   judge_render judge OUT.wav [--find-start | --exact-length] [--no-specials]
 //   judge_render frames [--no-specials]
 //   judge_render same RAW [--no-specials]
+//   judge_render damage IN.wav OUT.wav drop|silence|junk|stop FRAME
 //
 // make writes FRAMES of silence before the signal (--lead-in) and after it
 // (--silence). judge reads channel 1 of OUT.wav; --find-start lets the
@@ -16,6 +17,9 @@
 // --exact-length fails an output of another length than the signal's. same
 // compares a file of raw little-endian float frames (Input 1, Input 2,
 // Probability) with the signal, bit for bit, any NaN matching any NaN.
+// damage writes IN.wav with what a late stream does to it from FRAME on (a
+// block of 1024 frames lost, or silenced) or what a faulty plugin does (256
+// frames of 1.0, or silence to the end), for the test of the judge itself.
 // Each prints what it found and exits 0 when all holds.
 
 #include "support/test_signal.hpp"
@@ -64,47 +68,88 @@ bool is_input(const float* sample, long frame) {
 }
 
 struct Slip {
-  long at = -1;   // the first frame that is neither input
-  long zeros = 0; // the silence there
-  long shift = 0; // frames of the signal skipped (> 0) or inserted (< 0)
+  long at = -1;    // the first frame that is neither input
+  long silent = 0; // frames of silence from there on
+  long jumps = 0;  // times the signal went on from another frame
+  long shift = 0;  // at the end, frames of the signal skipped (> 0) or
+                   // inserted (< 0)
 };
+
+// Whether FRAMES frames from OUT are the signal from frame FROM on.
+bool is_signal(const float* out, long stride, long frames, long from) {
+  for (long i = 0; i < frames; ++i) {
+    if (!is_input(out + i * stride, from + i)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // A client of an audio server that runs late loses, repeats or silences
 // whole blocks of its stream: from the first sample that is neither input
-// on, the output is silence, or the signal again, bit for bit, some blocks
-// away, or both. That is the stream's fault, not the plugin's. Returns
-// where, or a Slip whose at is -1 where the output is not such a slip.
+// on, every block of the output is silence or the signal, bit for bit, a
+// whole number of blocks away from where it belongs. That is the stream's
+// fault, not the plugin's; a block of anything else is not. Returns where,
+// or a Slip whose at is -1 where the output is not such a slip.
 Slip stream_slip(const float* out, long out_frames, long stride,
                  long signal_frames) {
-  Slip slip;
   long fault = 0;
   while (fault < out_frames && fault < signal_frames &&
          is_input(out + fault * stride, fault)) {
     ++fault;
   }
-  long resume = fault;
-  while (resume < out_frames && bits(out[resume * stride]) == 0) {
-    ++resume;
+  if (fault >= out_frames || fault >= signal_frames) {
+    return Slip{};
   }
-  constexpr long block = 256, widest = 750 * block, span = 4096; // 4 s
-  for (long shift = -widest; shift <= widest; shift += block) {
-    const long from = resume;
-    const long to = std::min(from + span, out_frames);
-    if ((shift == 0 && resume == fault) || to - from < span / 2 ||
-        to + shift > signal_frames || from + shift < 0) {
-      continue;
+  constexpr long block = 256, widest = 750 * block; // 4 s
+  Slip slip;
+  long resumed = 0; // blocks of the signal after the fault
+  for (long frame = fault; frame < out_frames;) {
+    const long frames = std::min(block, out_frames - frame);
+    bool silent = true;
+    for (long i = 0; silent && i < frames; ++i) {
+      silent = bits(out[(frame + i) * stride]) == 0;
     }
-    bool all = true;
-    for (long frame = from; all && frame < to; ++frame) {
-      all = is_input(out + frame * stride, frame + shift);
+    if (silent) {
+      slip.silent += frames;
+    } else {
+      // The signal as it went on, or from another frame.
+      const auto fits = [&](long shift) {
+        const long n = std::min(frames, signal_frames - (frame + shift));
+        return n > 0 && frame + shift >= 0 &&
+               is_signal(out + frame * stride, stride, n, frame + shift);
+      };
+      if (!fits(slip.shift)) {
+        // The nearest shift that fits: a short signal can fit far away too.
+        long found = 0;
+        bool fit = slip.shift != 0 && fits(0);
+        for (long distance = block; !fit && distance <= widest;
+             distance += block) {
+          for (const long shift : {-distance, distance}) {
+            if (!fit && shift != slip.shift && fits(shift)) {
+              found = shift;
+              fit = true;
+            }
+          }
+        }
+        if (!fit) {
+          return Slip{};
+        }
+        slip.shift = found;
+        ++slip.jumps;
+      }
+      ++resumed;
     }
-    if (all) {
-      slip.at = fault;
-      slip.zeros = resume - fault;
-      slip.shift = shift;
-      return slip;
+    if (frame + slip.shift >= signal_frames) {
+      break;
     }
+    frame += frames;
   }
+  // Silence to the end is an output that stopped, not a slip.
+  if (resumed == 0) {
+    return Slip{};
+  }
+  slip.at = fault;
   return slip;
 }
 
@@ -143,9 +188,10 @@ int judge_file(const char* path, bool find_start, bool exact_length,
                                       static_cast<long>(info.frames) - start,
                                       info.channels, frames(specials));
   if (slip.at >= 0) {
-    std::printf("a stream slip at frame %ld: %ld frames of silence, then the "
-                "signal %ld frames %s (the stream's blocks, not the plugin)\n",
-                slip.at, slip.zeros, std::labs(slip.shift),
+    std::printf("a stream slip from frame %ld on: %ld frames of silence, "
+                "%ld jumps of the signal, at the end %ld frames %s (the "
+                "stream's blocks, not the plugin)\n",
+                slip.at, slip.silent, slip.jumps, std::labs(slip.shift),
                 slip.shift >= 0 ? "on" : "back");
     return 3;
   }
@@ -185,6 +231,51 @@ int same(const char* path, bool specials) {
   return pass ? 0 : 1;
 }
 
+int damage(const char* in, const char* out, const std::string& kind, long at) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(in, SFM_READ, &info);
+  if (file == nullptr) {
+    std::printf("FAIL: cannot read %s\n", in);
+    return 1;
+  }
+  sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+  const auto channels = static_cast<long>(info.channels);
+  std::vector<float> samples(static_cast<size_t>(info.frames * channels));
+  sf_readf_float(file, samples.data(), info.frames);
+  sf_close(file);
+  const auto frame = [&](long i) {
+    return samples.begin() + static_cast<std::ptrdiff_t>(i * channels);
+  };
+  if (at < 0 || at + 1024 > info.frames) {
+    std::printf("FAIL: frame %ld is not inside %s\n", at, in);
+    return 1;
+  }
+  if (kind == "drop") {
+    std::copy(frame(at + 1024), samples.end(), frame(at));
+    std::fill(frame(info.frames - 1024), samples.end(), 0.0f);
+  } else if (kind == "silence") {
+    std::fill(frame(at), frame(at + 1024), 0.0f);
+  } else if (kind == "junk") {
+    std::fill(frame(at), frame(at + 256), 1.0f);
+  } else if (kind == "stop") {
+    std::fill(frame(at), samples.end(), 0.0f);
+  } else {
+    std::printf("FAIL: no damage '%s'\n", kind.c_str());
+    return 2;
+  }
+  SF_INFO out_info = info;
+  out_info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  file = sf_open(out, SFM_WRITE, &out_info);
+  if (file == nullptr) {
+    std::printf("FAIL: cannot write %s\n", out);
+    return 1;
+  }
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  const bool ok =
+      sf_writef_float(file, samples.data(), info.frames) == info.frames;
+  return sf_close(file) == 0 && ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +308,10 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", frames(specials));
     return 0;
   }
+  if (rest.size() == 5 && rest[0] == "damage") {
+    return damage(rest[1].c_str(), rest[2].c_str(), rest[3],
+                  std::stol(rest[4]));
+  }
   if (rest.size() == 2 && rest[0] == "same") {
     return same(rest[1].c_str(), specials);
   }
@@ -227,6 +322,8 @@ int main(int argc, char** argv) {
       "       judge_render judge OUT.wav [--find-start | --exact-length] "
       "[--no-specials]\n"
       "       judge_render frames [--no-specials]\n"
-      "       judge_render same RAW [--no-specials]\n");
+      "       judge_render same RAW [--no-specials]\n"
+      "       judge_render damage IN.wav OUT.wav drop|silence|junk|stop "
+      "FRAME\n");
   return 2;
 }

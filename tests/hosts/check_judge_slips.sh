@@ -1,0 +1,30 @@
+#!/bin/sh
+# The stream hosts' judge tells a stream that lost or silenced blocks (a
+# client late on a busy machine; the run is made again) from a wrong output
+# (a failure), on lv2apply's render of the test signal: damaged as a late
+# stream damages it, judged 3; as a faulty plugin would, judged 1.
+# Usage: check_judge_slips.sh BUILD_DIR
+set -eu
+build=$(cd "${1:-build}" && pwd)
+. "$build/tovric-build.env"
+judge=$TOVRIC_TESTS_DIR/judge_render
+command -v lv2apply >/dev/null || { echo "skipped: lv2apply is missing (Debian package lilv-utils)"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$judge" make "$work/in.wav" >/dev/null
+LV2_PATH=$TOVRIC_LV2_PATH lv2apply -i "$work/in.wav" -o "$work/good.wav" "$TOVRIC_URI" >/dev/null
+failed=0
+for case in "none 0" "drop 3" "silence 3" "junk 1" "stop 1"; do
+  set -- $case
+  out=$work/good.wav
+  if [ "$1" != none ]; then
+    out=$work/$1.wav
+    "$judge" damage "$work/good.wav" "$out" "$1" 51200
+  fi
+  status=0
+  "$judge" judge "$out" --find-start >"$work/$1.txt" || status=$?
+  verdict=pass
+  [ $status -eq "$2" ] || { verdict=FAIL; failed=1; cat "$work/$1.txt"; }
+  printf '%-8s judged %s, expected %s: %s (%s)\n' "$1" $status "$2" $verdict "$(tail -n 1 "$work/$1.txt")"
+done
+exit $failed
