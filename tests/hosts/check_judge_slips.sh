@@ -12,7 +12,11 @@ command -v lv2apply >/dev/null || { echo "skipped: lv2apply is missing (Debian p
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$judge" make "$work/in.wav" >/dev/null
-LV2_PATH=$TOVRIC_LV2_PATH lv2apply -i "$work/in.wav" -o "$work/good.wav" "$TOVRIC_URI" >/dev/null
+# A sanitizer build's module needs the sanitizer's runtime in the host
+# (whose own leaks are not the plugin's).
+preload=${TOVRIC_HOST_PRELOAD:+LD_PRELOAD=$TOVRIC_HOST_PRELOAD ASAN_OPTIONS=detect_leaks=0}
+# shellcheck disable=SC2086
+env LV2_PATH="$TOVRIC_LV2_PATH" $preload lv2apply -i "$work/in.wav" -o "$work/good.wav" "$TOVRIC_URI" >/dev/null
 failed=0
 for case in "none 0" "drop 3" "silence 3" "junk 1" "stop 1"; do
   set -- $case
