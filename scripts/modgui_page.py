@@ -47,6 +47,39 @@ def triples(bundle):
     return found
 
 
+LV2 = "http://lv2plug.in/ns/lv2core#"
+RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
+
+
+def plugins(facts):
+    """Each plugin of FACTS (triples), by URI: its lv2:minorVersion and
+    lv2:microVersion, and its ports by symbol, each a dict of its lv2:
+    properties (index, name, shortName, minimum, ...), its lv2: classes as
+    "types" (InputPort, AudioPort, ...) and its lv2:portProperty values as
+    "properties" (isSideChain, ...)."""
+    found, ports = {}, {}
+    for s, p, o in facts:
+        if p == RDF_TYPE and o == LV2 + "Plugin":
+            found.setdefault(s, {"ports": {}})
+        elif p == LV2 + "port":
+            ports.setdefault(o, {"types": set(), "properties": set()})["plugin"] = s
+    for s, p, o in facts:
+        if s in ports:
+            port = ports[s]
+            if p == RDF_TYPE and o.startswith(LV2):
+                port["types"].add(o[len(LV2):])
+            elif p == LV2 + "portProperty" and o.startswith(LV2):
+                port["properties"].add(o[len(LV2):])
+            elif p.startswith(LV2):
+                port[p[len(LV2):]] = o
+        elif s in found and p in (LV2 + "minorVersion", LV2 + "microVersion"):
+            found[s][p[len(LV2):]] = o
+    for port in ports.values():
+        if port.get("plugin") in found and "symbol" in port:
+            found[port["plugin"]]["ports"][port["symbol"]] = port
+    return found
+
+
 def pedal_names(facts):
     """The names the pedalboard prints on the pedal: the pedal's own."""
     names = {}

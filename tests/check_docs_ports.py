@@ -18,18 +18,10 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE, "scripts"))
 import modgui_page  # noqa: E402
 
-LV2 = "http://lv2plug.in/ns/lv2core#"
-RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
-
-ports = {}
-for s, p, o in modgui_page.triples(sys.argv[1]):
-    if p == RDF_TYPE and o in (LV2 + "InputPort", LV2 + "OutputPort"):
-        ports.setdefault(s, {})["direction"] = "input" if o.endswith("InputPort") else "output"
-    elif p == LV2 + "portProperty" and o == LV2 + "isSideChain":
-        ports.setdefault(s, {})["sidechain"] = True
-    elif p in (LV2 + "index", LV2 + "symbol", LV2 + "name", LV2 + "shortName"):
-        ports.setdefault(s, {})[p[len(LV2):]] = o
-ports = sorted((port for port in ports.values() if "index" in port), key=lambda p: int(p["index"]))
+ports = sorted((port for plugin in modgui_page.plugins(modgui_page.triples(sys.argv[1])).values()
+                for port in plugin["ports"].values()), key=lambda p: int(p["index"]))
+for port in ports:
+    port["direction"] = "output" if "OutputPort" in port["types"] else "input"
 errors = []
 if not ports:
     errors.append("the bundle's Turtle describes no ports")
@@ -40,7 +32,7 @@ rows = [[cell.strip() for cell in line.strip().strip("|").split("|")]
         for line in (section.group(1) if section else "").splitlines()
         if re.match(r"^\| *\d", line)]
 want = [[port["index"], "`%s`" % port["symbol"], port["name"], port["direction"],
-         "audio (sidechain)" if port.get("sidechain") else "audio"] for port in ports]
+         "audio (sidechain)" if "isSideChain" in port["properties"] else "audio"] for port in ports]
 got = [row[:5] for row in rows]
 if got != want:
     errors.append("README.md's Ports table has the rows\n  %s\nbut the Turtle gives\n  %s" % (

@@ -20,7 +20,6 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import modgui_page  # noqa: E402
 
-LV2 = "http://lv2plug.in/ns/lv2core#"
 ZOOM = 0.5
 SMALLEST_READABLE_PX = 11
 
@@ -39,13 +38,8 @@ missing = [key for key, path in gui.items() if not path or not os.path.isfile(pa
 if missing:
     print("FAIL: the Turtle names no file of the bundle as modgui:" + ", modgui:".join(missing))
     sys.exit(1)
-ports = {}
-for s, p, o in facts:
-    if p in (LV2 + "symbol", LV2 + "shortName", LV2 + "name"):
-        ports.setdefault(s, {})[p[len(LV2):]] = o
-    elif p == "http://www.w3.org/1999/02/22-rdf-syntax-ns#type" and o == LV2 + "OutputPort":
-        ports.setdefault(s, {})["output"] = True
-ports = [port for port in ports.values() if "symbol" in port]
+ports = [port for plugin in modgui_page.plugins(facts).values()
+         for port in plugin["ports"].values()]
 errors = []
 
 try:
@@ -60,7 +54,7 @@ jacks = {jack["symbol"]: jack for jack in state["jacks"]}
 labels = {label["text"]: label for label in state["labels"]}
 for port in ports:
     symbol, text = port["symbol"], port.get("shortName", "")
-    role = "output-audio-port" if port.get("output") else "input-audio-port"
+    role = "output-audio-port" if "OutputPort" in port["types"] else "input-audio-port"
     jack = jacks.get(symbol)
     if not jack or jack["role"] != role:
         errors.append("no %s jack for %s" % (role, symbol))

@@ -25,10 +25,10 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import modgui_page  # noqa: E402
 
-LV2 = "http://lv2plug.in/ns/lv2core#"
+LV2 = modgui_page.LV2
 INGEN = "http://drobilla.net/ns/ingen#"
 PEDAL = "http://moddevices.com/ns/modpedal#"
-RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
+RDF_TYPE = modgui_page.RDF_TYPE
 RDFS_SEE_ALSO = "http://www.w3.org/2000/01/rdf-schema#seeAlso"
 CONTROL_TO_CV = "http://moddevices.com/plugins/mod-devel/mod-cv-control"
 CV_TO_AUDIO = "http://moddevices.com/plugins/mod-devel/mod-cv-to-audio"
@@ -47,30 +47,6 @@ def read(folder):
         sys.exit(1)
 
 
-def plugins(facts):
-    """Each plugin of FACTS: its version and its ports by symbol (direction,
-    kind, range)."""
-    found, ports = {}, {}
-    for s, p, o in facts:
-        if p == RDF_TYPE and o == LV2 + "Plugin":
-            found.setdefault(s, {"ports": {}})
-        elif p == LV2 + "port":
-            ports.setdefault(o, {})["plugin"] = s
-    for s, p, o in facts:
-        if s in ports:
-            port = ports[s]
-            if p == RDF_TYPE and o.startswith(LV2):
-                port.setdefault("types", set()).add(o[len(LV2):])
-            elif p.startswith(LV2):
-                port[p[len(LV2):]] = o
-        elif s in found and p in (LV2 + "minorVersion", LV2 + "microVersion"):
-            found[s][p[len(LV2):]] = o
-    for port in ports.values():
-        if port.get("plugin") in found and "symbol" in port:
-            found[port["plugin"]]["ports"][port["symbol"]] = port
-    return found
-
-
 def direction(types):
     return [t for t in ("InputPort", "OutputPort") if t in types]
 
@@ -82,11 +58,11 @@ if mod_cv is not None and not all(os.path.isdir(os.path.join(mod_cv, b)) for b i
     sys.exit(77)
 
 facts = read(pedalboard)
-known = plugins(read(bundle))
+known = modgui_page.plugins(read(bundle))
 tovric = next(iter(known))
 if mod_cv is not None:
     for name in CV_BUNDLES.values():
-        known.update(plugins(read(os.path.join(mod_cv, name))))
+        known.update(modgui_page.plugins(read(os.path.join(mod_cv, name))))
 errors = []
 base = "file://" + pedalboard + "/"
 
