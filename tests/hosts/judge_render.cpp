@@ -23,8 +23,7 @@
 // Each prints what it found and exits 0 when all holds.
 
 #include "support/test_signal.hpp"
-
-#include <sndfile.h>
+#include "support/wav.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,27 +37,22 @@ using namespace tovric_test::test_signal;
 namespace {
 
 int make(const char* path, long lead_in, long silence, bool specials) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 3;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path, SFM_WRITE, &info);
-  if (file == nullptr) {
+  Audio audio;
+  audio.channels = 3;
+  audio.rate = rate;
+  audio.samples.assign(static_cast<size_t>(3 * lead_in), 0.0f);
+  for (long i = 0; i < frames(specials); ++i) {
+    const Frame f = at(i);
+    audio.samples.insert(audio.samples.end(),
+                         {f.input1, f.input2, f.probability});
+  }
+  audio.samples.resize(audio.samples.size() + static_cast<size_t>(3 * silence),
+                       0.0f);
+  if (!write_wav(path, audio)) {
     std::printf("FAIL: cannot write %s: %s\n", path, sf_strerror(nullptr));
     return 1;
   }
-  // No PEAK chunk: it holds the time of writing, and the file would differ
-  // from run to run.
-  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-  std::vector<float> samples(static_cast<size_t>(3 * lead_in), 0.0f);
-  for (long i = 0; i < frames(specials); ++i) {
-    const Frame f = at(i);
-    samples.insert(samples.end(), {f.input1, f.input2, f.probability});
-  }
-  samples.resize(samples.size() + static_cast<size_t>(3 * silence), 0.0f);
-  const auto count = static_cast<sf_count_t>(samples.size() / 3);
-  const bool ok = sf_writef_float(file, samples.data(), count) == count;
-  return sf_close(file) == 0 && ok ? 0 : 1;
+  return 0;
 }
 
 // Whether SAMPLE is, bit for bit, one of the inputs at the signal's FRAME.
@@ -155,38 +149,32 @@ Slip stream_slip(const float* out, long out_frames, long stride,
 
 int judge_file(const char* path, bool find_start, bool exact_length,
                bool specials) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path, SFM_READ, &info);
-  if (file == nullptr) {
+  Audio audio;
+  if (!read_wav(path, audio)) {
     std::printf("FAIL: cannot read %s: %s\n", path, sf_strerror(nullptr));
     return 1;
   }
-  // Raw float bits: no scaling, no clipping, no normalisation.
-  sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
-  std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_float(file, samples.data(), info.frames);
-  sf_close(file);
+  const std::vector<float>& samples = audio.samples;
+  const long channels = audio.channels;
+  const auto total = static_cast<long>(audio.frames());
   long start = 0;
-  while (find_start && start < info.frames &&
-         bits(samples[static_cast<size_t>(start * info.channels)]) == 0) {
+  while (find_start && start < total &&
+         bits(samples[static_cast<size_t>(start * channels)]) == 0) {
     ++start;
   }
-  std::printf("output: %ld frames, the signal from frame %ld\n",
-              static_cast<long>(info.frames), start);
-  if (exact_length && info.frames != frames(specials)) {
-    std::printf("FAIL: %ld frames, the signal has %ld\nFAIL\n",
-                static_cast<long>(info.frames), frames(specials));
+  std::printf("output: %ld frames, the signal from frame %ld\n", total, start);
+  if (exact_length && total != frames(specials)) {
+    std::printf("FAIL: %ld frames, the signal has %ld\nFAIL\n", total,
+                frames(specials));
     return 1;
   }
-  const Verdict v =
-      judge(samples.data() + start * info.channels,
-            static_cast<long>(info.frames) - start, info.channels, specials);
+  const float* const signal = samples.data() + start * channels;
+  const Verdict v = judge(signal, total - start, channels, specials);
   std::printf("%s%s\n", v.report.c_str(), v.pass ? "PASS" : "FAIL");
-  const Slip slip = v.pass || !find_start
-                        ? Slip{}
-                        : stream_slip(samples.data() + start * info.channels,
-                                      static_cast<long>(info.frames) - start,
-                                      info.channels, frames(specials));
+  const Slip slip =
+      v.pass || !find_start
+          ? Slip{}
+          : stream_slip(signal, total - start, channels, frames(specials));
   if (slip.at >= 0) {
     std::printf("a stream slip from frame %ld on: %ld frames of silence, "
                 "%ld jumps of the signal, at the end %ld frames %s (the "
@@ -232,27 +220,23 @@ int same(const char* path, bool specials) {
 }
 
 int damage(const char* in, const char* out, const std::string& kind, long at) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(in, SFM_READ, &info);
-  if (file == nullptr) {
+  Audio audio;
+  if (!read_wav(in, audio)) {
     std::printf("FAIL: cannot read %s\n", in);
     return 1;
   }
-  sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
-  const auto channels = static_cast<long>(info.channels);
-  std::vector<float> samples(static_cast<size_t>(info.frames * channels));
-  sf_readf_float(file, samples.data(), info.frames);
-  sf_close(file);
+  std::vector<float>& samples = audio.samples;
+  const auto total = static_cast<long>(audio.frames());
   const auto frame = [&](long i) {
-    return samples.begin() + static_cast<std::ptrdiff_t>(i * channels);
+    return samples.begin() + static_cast<std::ptrdiff_t>(i * audio.channels);
   };
-  if (at < 0 || at + 1024 > info.frames) {
+  if (at < 0 || at + 1024 > total) {
     std::printf("FAIL: frame %ld is not inside %s\n", at, in);
     return 1;
   }
   if (kind == "drop") {
     std::copy(frame(at + 1024), samples.end(), frame(at));
-    std::fill(frame(info.frames - 1024), samples.end(), 0.0f);
+    std::fill(frame(total - 1024), samples.end(), 0.0f);
   } else if (kind == "silence") {
     std::fill(frame(at), frame(at + 1024), 0.0f);
   } else if (kind == "junk") {
@@ -263,17 +247,11 @@ int damage(const char* in, const char* out, const std::string& kind, long at) {
     std::printf("FAIL: no damage '%s'\n", kind.c_str());
     return 2;
   }
-  SF_INFO out_info = info;
-  out_info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  file = sf_open(out, SFM_WRITE, &out_info);
-  if (file == nullptr) {
+  if (!write_wav(out, audio)) {
     std::printf("FAIL: cannot write %s\n", out);
     return 1;
   }
-  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-  const bool ok =
-      sf_writef_float(file, samples.data(), info.frames) == info.frames;
-  return sf_close(file) == 0 && ok ? 0 : 1;
+  return 0;
 }
 
 } // namespace

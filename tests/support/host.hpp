@@ -4,8 +4,7 @@
 #pragma once
 
 #include "module.hpp"
-
-#include <sndfile.h>
+#include "wav.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,44 +21,6 @@
 extern char** environ;
 
 namespace tovric_test {
-
-struct Audio {
-  int channels = 0;
-  int rate = 0;
-  std::vector<float> samples; // interleaved
-  size_t frames() const {
-    return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
-  }
-};
-
-inline bool write_wav(const std::string& path, const Audio& audio) {
-  SF_INFO info{};
-  info.channels = audio.channels;
-  info.samplerate = audio.rate;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (f == nullptr) {
-    return false;
-  }
-  const auto frames = static_cast<sf_count_t>(audio.frames());
-  const bool ok = sf_writef_float(f, audio.samples.data(), frames) == frames;
-  return sf_close(f) == 0 && ok;
-}
-
-inline bool read_wav(const std::string& path, Audio& audio) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (f == nullptr) {
-    return false;
-  }
-  audio.channels = info.channels;
-  audio.rate = info.samplerate;
-  audio.samples.resize(static_cast<size_t>(info.frames * info.channels));
-  const bool ok =
-      sf_readf_float(f, audio.samples.data(), info.frames) == info.frames;
-  sf_close(f);
-  return ok;
-}
 
 // The folder of bundles the hosts are given: the build's, or another one
 // holding this plugin named by TOVRIC_LV2_PATH (an installed package's).
