@@ -110,9 +110,9 @@ module_tests() { # TARGET MODULE LOG TEST...
 # The conditional branches in MODULE's per-sample loop, or FAIL when the
 # branch check fails; its report goes to LOG.
 loop_branches() { # TARGET MODULE LOG
-  # shellcheck disable=SC2046
   name=$1
   [ "$name" != native ] || name=$(sh "$source/scripts/processor.sh" native)
+  # shellcheck disable=SC2046
   if sh "$source/tests/check_select.sh" "$2" "$name" $(objdump_for "$1") >"$3.select" 2>&1; then
     sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$3.select"
   else

@@ -135,9 +135,7 @@ TEST(FloatingPointEnvironment, LibraryLeavesTheHostsModeAlone) {
 // Hosts may unmask floating-point exceptions to catch their own faults. A
 // quiet NaN probability is legal input and must not raise invalid-operation
 // there: the comparison has to be the quiet kind. The sticky flag shows it
-// without a trap, so this holds under emulation too. A signalling NaN does
-// raise it, as every IEEE comparison does; the test pins that the flag is
-// really seen, so that a machine which never sets it cannot pass.
+// without a trap, so this holds under emulation too.
 TEST(FloatingPointEnvironment, QuietNaNProbabilityRaisesNoException) {
   // The flag must be seen at all, or the test proves nothing: 0 / 0 raises
   // it on every IEEE machine.

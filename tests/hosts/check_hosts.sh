@@ -44,22 +44,25 @@ need() { # COMMAND PACKAGE
 }
 [ -x "$judge" ] || { echo "check_hosts.sh: no $judge (make build)" >&2; exit 2; }
 
-# The judgement of OUT when the run before it succeeded, else its failure;
-# the line ends with $note.
-note=""
+# The judgement of OUT when the run before it succeeded, else its failure.
 judge_run() { # STATUS NAME OUT LOG [JUDGE OPTIONS]
-  run_status=$1 name=$2 out=$3 log=$4
+  status=$1 name=$2 out=$3 log=$4
   shift 4
-  status=$run_status
   [ "$status" -ne 0 ] || "$judge" judge "$out" "$@" >>"$log" 2>&1 || status=1
-  line=$(grep 'samples exact' "$log" 2>/dev/null | tail -n 1)
+  report "$status" "$name" "$log"
+}
+# The line of a judged run (pass when STATUS is 0), ending with $note; the
+# log, too, when it failed. Exits with the verdict.
+note=""
+report() { # STATUS NAME LOG
+  line=$(grep 'samples exact' "$3" 2>/dev/null | tail -n 1)
   [ -n "$line" ] || line="no judgement"
-  if [ "$status" -eq 0 ]; then
-    printf '%-36s pass  %s%s\n' "$name" "$line" "$note"
+  if [ "$1" -eq 0 ]; then
+    printf '%-36s pass  %s%s\n' "$2" "$line" "$note"
     exit 0
   fi
-  cat "$log"
-  printf '%-36s FAIL  %s%s (log: %s)\n' "$name" "$line" "$note" "$log"
+  cat "$3"
+  printf '%-36s FAIL  %s%s (log: %s)\n' "$2" "$line" "$note" "$3"
   exit 1
 }
 
@@ -135,9 +138,7 @@ linked_in_time() { # START_MS
   done
   took=$(( $(now_ms) - $1 ))
   echo "the player's links made in $took ms"
-  [ $took -le $(( lead_in * 1000 / 48000 / 2 )) ] && return 0
-  echo "the player's links took $took ms"
-  return 3
+  [ $took -le $(( lead_in * 1000 / 48000 / 2 )) ] || return 3
 }
 pids=""
 dbus_pid=""
@@ -221,7 +222,7 @@ judge_stream() { # NAME RUN LOG
     rm -rf "$pw"
   done
   [ $retries -eq 0 ] || note=", on run $((retries + 1)); made again after: $(paste -s -d ';' "$work/retries.log")"
-  judge_run "$status" "$stream" "$pw/record.wav" "$log" --find-start
+  report "$status" "$stream" "$log"
 }
 
 case $host in
