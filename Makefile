@@ -12,9 +12,11 @@ DEPS = scripts/install-deps.sh
 NEED = scripts/install-deps.sh --check
 # A build folder that another user made (make run with sudo, say) cannot be
 # written: say so, rather than let CMake fail on its cache.
-OWN_BUILD = [ ! -e build ] || { [ -w build ] && { [ ! -e build/CMakeCache.txt ] || [ -w build/CMakeCache.txt ]; }; } || \
+# Before anything else: make's presets need a CMake that some releases lack.
+PRESETS = sh scripts/need-presets.sh
+OWN_BUILD = $(PRESETS) && { [ ! -e build ] || { [ -w build ] && { [ ! -e build/CMakeCache.txt ] || [ -w build/CMakeCache.txt ]; }; } || \
 	{ echo "make: build/ belongs to $$(stat -c %U build), not to you (was make run with sudo?)." >&2; \
-	  echo "Remove it (sudo rm -rf build) and run make again as yourself." >&2; exit 1; }
+	  echo "Remove it (sudo rm -rf build) and run make again as yourself." >&2; exit 1; }; }
 
 # Bundles go where LV2 hosts look: the user's ~/.lv2, or the system-wide
 # /usr/local/lib/lv2 when installing as root.
@@ -74,7 +76,7 @@ tests:
 	@cmake --build --preset default -j $(JOBS)
 
 check: tests
-	@ctest --preset default -j $(JOBS)
+	@sh scripts/suite.sh default -j $(JOBS)
 
 demo:
 	@$(OWN_BUILD)
@@ -97,9 +99,9 @@ bench-ardour: tests
 install:
 	@$(OWN_BUILD)
 	@$(NEED) build
-	@cmake --preset plugin -DLV2DIR=$(LV2DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset plugin -DLV2DIR="$(LV2DIR)" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset plugin -j $(JOBS)
-	@DESTDIR=$(DESTDIR) cmake --install build
+	@DESTDIR="$(DESTDIR)" cmake --install build
 	@cmake -U LV2DIR -S . -B build >/dev/null
 	@echo "Installed $(DESTDIR)$(LV2DIR)/tovric.lv2"
 
@@ -111,29 +113,32 @@ uninstall:
 	@scripts/uninstall.sh build "$(DESTDIR)" "$(LV2DIR)"
 
 check-asan check-tsan: check-%:
+	@$(PRESETS)
 	@$(DEPS) test
-	@cmake --workflow --preset $*
+	@sh scripts/suite.sh --workflow $*
 
 # The other processors (cmake/processors.txt), with Debian's cross
 # compilers; their tests run under qemu (i386 natively where the machine
 # runs 32-bit x86).
 $(CROSS): %:
+	@$(PRESETS)
 	@$(DEPS) $*
 	@TOVRIC_PROCESSOR=$* cmake --preset cross -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-$* -j $(JOBS) --target tovric
 	@echo "Built build-$*/lv2/tovric.lv2"
 
 $(addprefix check-,$(CROSS)): check-%:
+	@$(PRESETS)
 	@$(DEPS) $*
 	@TOVRIC_PROCESSOR=$* cmake --preset cross -DBUILD_TESTING=ON >/dev/null
 	@TOVRIC_PROCESSOR=$* cmake --build --preset cross -j $(JOBS)
-	@TOVRIC_PROCESSOR=$* ctest --preset cross -j $(JOBS)
+	@TOVRIC_PROCESSOR=$* sh scripts/suite.sh cross -j $(JOBS)
 
 # The plugin built as packagers build it, on every processor, each library
 # run through the module tests of the build for its processor.
 check-builds: tests
 	@$(DEPS) builds $(CROSS)
-	@ctest --preset builds -j $(JOBS)
+	@sh scripts/suite.sh builds -j $(JOBS)
 
 # Source tarball, per-architecture bundle archives with SHA256SUMS, and
 # Debian packages, all under build/release.
@@ -147,7 +152,7 @@ dist release: tests
 # bytes that repeat across two runs.
 check-release: tests
 	@$(DEPS) release $(CROSS)
-	@ctest --preset release -j $(JOBS)
+	@sh scripts/suite.sh release -j $(JOBS)
 
 # The release's packages and archives in Debian 12's own hosts of the
 # processors marked so in cmake/processors.txt, in a root of their
@@ -156,23 +161,23 @@ HOSTED := $(shell scripts/processor.sh where hosts yes)
 check-arm-hosts: tests
 	@$(DEPS) release $(CROSS)
 	@for name in $(HOSTED); do scripts/debian-userland.sh $$name || exit 1; done
-	@ctest --preset arm-hosts -j $(JOBS)
+	@sh scripts/suite.sh arm-hosts -j $(JOBS)
 
 check-ardour: tests
 	@$(DEPS) ardour
-	@ctest --preset ardour
+	@sh scripts/suite.sh ardour
 
 # ecasound, FFmpeg and PipeWire's filter-chain (with and without
 # WirePlumber), each on the test signal, each output judged sample by sample.
 check-hosts: tests
 	@$(DEPS) hosts
-	@ctest --preset hosts -j $(JOBS)
+	@sh scripts/suite.sh hosts -j $(JOBS)
 
 # The pedal that MOD's pedalboard draws, checked in headless Chromium, and
 # the bundle's MOD metadata against MOD's own schemas where they are present.
 check-mod: tests
 	@$(DEPS) mod
-	@ctest --preset mod
+	@sh scripts/suite.sh mod
 
 # The pedal's screenshot and thumbnail, drawn from its template.
 modgui-images: build

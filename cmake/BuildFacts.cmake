@@ -40,22 +40,29 @@ endforeach()
 list(SORT bundle_files)
 list(JOIN bundle_files " " bundle_files)
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tovric-build.env CONTENT
-"# Written by CMake for this build folder; scripts source it.
-TOVRIC_URI='${TOVRIC_URI}'
-TOVRIC_VERSION='${PROJECT_VERSION}'
-TOVRIC_PROCESSOR='${TOVRIC_PROCESSOR}'
-TOVRIC_COMPILER='${CMAKE_CXX_COMPILER}'
-TOVRIC_MODULE='$<TARGET_FILE:tovric>'
-TOVRIC_LV2_PATH='${TOVRIC_LV2_PATH}'
-TOVRIC_BUNDLE_FILES='${bundle_files}'
-TOVRIC_LV2DIR='${LV2DIR}'
-TOVRIC_LV2_INCLUDE_DIR='${LV2_INCLUDE_DIR}'
-TOVRIC_SYSTEM_LV2_DIR='${TOVRIC_SYSTEM_LV2_DIR}'
-TOVRIC_LV2_DATA_PATH='${TOVRIC_LV2_DATA_PATH}'
-TOVRIC_EMULATOR='${emulator}'
-TOVRIC_TESTS_DIR='${CMAKE_BINARY_DIR}/tests'
-TOVRIC_OBJDUMP='${CMAKE_OBJDUMP}'
-TOVRIC_READELF='${CMAKE_READELF}'
-TOVRIC_STRIP='${CMAKE_STRIP}'
-")
+# Each value single-quoted for the shell, a quote in it (a home named
+# d'Arc, say) written as '\''.
+set(facts
+  TOVRIC_URI "${TOVRIC_URI}"
+  TOVRIC_VERSION "${PROJECT_VERSION}"
+  TOVRIC_PROCESSOR "${TOVRIC_PROCESSOR}"
+  TOVRIC_COMPILER "${CMAKE_CXX_COMPILER}"
+  TOVRIC_MODULE "${TOVRIC_BUNDLE_DIR}/tovric${CMAKE_SHARED_MODULE_SUFFIX}"
+  TOVRIC_LV2_PATH "${TOVRIC_LV2_PATH}"
+  TOVRIC_BUNDLE_FILES "${bundle_files}"
+  TOVRIC_LV2DIR "${LV2DIR}"
+  TOVRIC_LV2_INCLUDE_DIR "${LV2_INCLUDE_DIR}"
+  TOVRIC_SYSTEM_LV2_DIR "${TOVRIC_SYSTEM_LV2_DIR}"
+  TOVRIC_LV2_DATA_PATH "${TOVRIC_LV2_DATA_PATH}"
+  TOVRIC_EMULATOR "${emulator}"
+  TOVRIC_TESTS_DIR "${CMAKE_BINARY_DIR}/tests"
+  TOVRIC_OBJDUMP "${CMAKE_OBJDUMP}"
+  TOVRIC_READELF "${CMAKE_READELF}"
+  TOVRIC_STRIP "${CMAKE_STRIP}")
+set(content "# Written by CMake for this build folder; scripts source it.\n")
+while(facts)
+  list(POP_FRONT facts name value)
+  string(REPLACE "'" "'\\''" value "${value}")
+  string(APPEND content "${name}='${value}'\n")
+endwhile()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tovric-build.env CONTENT "${content}")

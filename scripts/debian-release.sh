@@ -5,9 +5,12 @@
 #   debian-release.sh where FIELD VALUE the releases whose FIELD is VALUE
 #   debian-release.sh FIELD NAME        one field of NAME's row (see the
 #                                       table's head); NAME may be "native"
+#   debian-release.sh skips SUITE [NAME] the skips allowed in SUITE on NAME
+#                                       (default: this machine's release),
+#                                       as REGEX<tab>REASON lines
 set -eu
 table=$(dirname "$0")/../cmake/debian-releases.txt
-rows() { grep -v '^#' "$table" | grep -v '^[[:space:]]*$'; }
+rows() { grep -v -e "^#" -e "^skip[[:space:]]" "$table" | grep -v "^[[:space:]]*$"; }
 column() { # FIELD: its column's number
   number=$(grep '^# codename ' "$table" | tr -s ' ' '\n' | grep -v '^#$' | grep -nx "$1" | cut -d: -f1)
   [ -n "$number" ] || { echo "debian-release.sh: no field '$1'" >&2; exit 2; }
@@ -28,12 +31,20 @@ field() { # FIELD NAME
   [ -n "$value" ] || { echo "debian-release.sh: Debian '$name' is not a supported release ($table)" >&2; exit 2; }
   echo "$value"
 }
-case ${1:?usage: debian-release.sh list|native|where|FIELD NAME} in
+case ${1:?usage: debian-release.sh list|native|where|skips|FIELD NAME} in
 list) rows | awk '{ print $1 }' ;;
 native) native ;;
 where)
   c=$(column "${2:?debian-release.sh where FIELD VALUE}")
   rows | awk -v c="$c" -v v="${3:?debian-release.sh where FIELD VALUE}" '$c == v { print $1 }'
+  ;;
+skips)
+  suite=${2:?debian-release.sh skips SUITE [NAME]}
+  name=${3:-native}
+  [ "$name" != native ] || name=$(native)
+  awk -v r="$name" -v s="$suite" '$1 == "skip" && ($2 == "*" || $2 == r) && $3 == s {
+    reason = $0; sub(/^skip[ \t]+[^ \t]+[ \t]+[^ \t]+[ \t]+[^ \t]+[ \t]+/, "", reason)
+    print $4 "\t" reason }' "$table"
   ;;
 *) field "$1" "${2:?debian-release.sh: which release?}" ;;
 esac

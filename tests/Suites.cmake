@@ -49,3 +49,33 @@ foreach(name IN LISTS arm_hosts)
   set_tests_properties(arm_hosts_${name} PROPERTIES LABELS "arm-hosts;${name}"
                        FIXTURES_REQUIRED release SKIP_RETURN_CODE 77 TIMEOUT 900)
 endforeach()
+
+# The README's path walked on a fresh root of each supported Debian release,
+# as a user in an awkward home (tests/releases/walk.sh); on the newest, also
+# .ci/run's suites as root. A release served by its package installs the
+# release's .deb.
+execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh list
+                OUTPUT_VARIABLE releases OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" releases "${releases}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/cmake/debian-releases.txt)
+set(walk ${CMAKE_CURRENT_SOURCE_DIR}/releases/walk.sh)
+foreach(release IN LISTS releases)
+  execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh served ${release}
+                  OUTPUT_VARIABLE served OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh ci ${release}
+                  OUTPUT_VARIABLE ci OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(served STREQUAL "source" OR served STREQUAL "package")
+    add_test(NAME walk_${release} COMMAND sh ${walk} ${CMAKE_BINARY_DIR} ${release})
+    set_tests_properties(walk_${release} PROPERTIES LABELS "releases;${release}"
+                         SKIP_RETURN_CODE 77 TIMEOUT 5400)
+    if(served STREQUAL "package")
+      set_tests_properties(walk_${release} PROPERTIES FIXTURES_REQUIRED release)
+    endif()
+  endif()
+  if(ci STREQUAL "yes")
+    add_test(NAME walk_${release}_ci COMMAND sh ${walk} ${CMAKE_BINARY_DIR} ${release} ci)
+    set_tests_properties(walk_${release}_ci PROPERTIES LABELS "releases;${release}"
+                         SKIP_RETURN_CODE 77 TIMEOUT 5400)
+  endif()
+endforeach()

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs one suite, a CTest preset, and says which of its tests were skipped.
+# With TOVRIC_NO_SKIPS=1 (CI, the release walk) a skipped test fails the
+# suite unless the release table (cmake/debian-releases.txt) allows that
+# skip in that suite on this machine's release, with its reason.
+# Usage: suite.sh PRESET [CTEST OPTION...]
+#        suite.sh --workflow PRESET    cmake --workflow --preset PRESET
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = --workflow ]; then
+  preset=${2:?usage: suite.sh --workflow PRESET}
+  set -- cmake --workflow --preset "$preset"
+else
+  preset=${1:?usage: suite.sh PRESET [CTEST OPTION...]}
+  shift
+  set -- ctest --preset "$preset" "$@"
+fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+"$@" 2>&1 | tee "$log" || true
+# The pipe's status is tee's: CTest's verdict is its summary line.
+grep -q '^100% tests passed' "$log" || status=1
+[ "$status" -eq 0 ] || grep -q 'tests passed' "$log" ||
+  echo "suite.sh: '$*' ran no test (no CTest summary)"
+# CTest lists skipped tests as "  N - NAME (Skipped)".
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
+[ -n "$skipped" ] || exit "$status"
+allowed=$(sh "$here/debian-release.sh" skips "$preset" 2>/dev/null || true)
+unexplained=""
+for test in $skipped; do
+  reason=$(printf '%s\n' "$allowed" | while IFS="	" read -r pattern why; do
+    [ -n "$pattern" ] && printf '%s\n' "$test" | grep -Eqx "$pattern" && { echo "$why"; break; }
+  done)
+  if [ -n "$reason" ]; then
+    echo "suite $preset: $test skipped, as the release table allows: $reason"
+  else
+    unexplained="$unexplained $test"
+  fi
+done
+if [ -n "$unexplained" ]; then
+  if [ "${TOVRIC_NO_SKIPS:-0}" = 1 ]; then
+    echo "FAIL: suite $preset skipped tests that the release table (cmake/debian-releases.txt) does not allow:$unexplained"
+    exit 1
+  fi
+  echo "suite $preset: skipped (each says why above):$unexplained"
+fi
+exit "$status"
