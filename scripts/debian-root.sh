@@ -4,8 +4,9 @@
 # machine of that release: in a mount and PID namespace of their own, the
 # root entered with pivot_root (a chroot would forbid the user namespaces
 # that Chromium's sandbox and unshare need). Needs root.
-#   debian-root.sh make CODENAME DIR [PACKAGE...]   the root, with sudo,
-#       git, locales and PACKAGE...; the release's own sources in it
+#   debian-root.sh make CODENAME DIR [PACKAGE...]   the root: the
+#       release's required packages, sudo and PACKAGE...; the release's own
+#       sources in it
 #   debian-root.sh run DIR COMMAND...   COMMAND as root in the root, with
 #       the root's /proc, this machine's /dev and /sys, a private /dev/shm,
 #       /run and /tmp; whatever it started ends with it
@@ -43,10 +44,10 @@ make)
     { echo "debian-root.sh: mmdebstrap is missing (Debian package mmdebstrap)" >&2; exit 2; }
   lines=$(mirror_lines "$codename")
   rm -rf "$dir"
-  packages=$(echo sudo git ca-certificates locales mount "$@" | tr ' ' ',')
+  packages=$(echo sudo "$@" | tr ' ' ',')
   # One argument per apt line, as mmdebstrap takes them.
   echo "$lines" | tr '\n' '\0' |
-    xargs -0 mmdebstrap --quiet --variant=apt --include="$packages" \
+    xargs -0 mmdebstrap --quiet --variant=minbase --include="$packages" \
       --customize-hook='echo "LANG=C.UTF-8" >"$1/etc/default/locale"' "$codename" "$dir"
   ;;
 run)

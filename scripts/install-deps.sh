@@ -24,7 +24,7 @@ packages() {
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind ;;
-  release) echo git dpkg-dev debhelper lintian $(cross_compilers) ;;
+  release) echo git build-essential fakeroot dpkg-dev debhelper lintian $(cross_compilers) ;;
   ardour) echo ardour lilv-utils lua5.3 ;;
   mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
@@ -137,10 +137,14 @@ if [ $check_only -eq 1 ]; then
   exit 1
 fi
 
+# sudo drops the environment: DEBIAN_FRONTEND goes through env, so that no
+# package asks a question (tzdata does) that nobody can see. Without a
+# terminal, sudo must not wait for a password either: -n fails at once.
 if [ "$(id -u)" -eq 0 ]; then
-  as_root=""
+  by_hand="" as_root="env DEBIAN_FRONTEND=noninteractive"
 elif command -v sudo >/dev/null 2>&1; then
-  as_root="sudo"
+  by_hand="sudo" as_root="sudo env DEBIAN_FRONTEND=noninteractive"
+  [ -t 0 ] || as_root="sudo -n env DEBIAN_FRONTEND=noninteractive"
 else
   echo "Missing Debian packages:$missing" >&2
   echo "Install them as root, then run this again:" >&2
@@ -149,15 +153,23 @@ else
 fi
 
 echo "Installing missing Debian packages:$missing"
-export DEBIAN_FRONTEND=noninteractive
 # On a new machine the package lists can be empty: refresh them first.
 # Another apt or dpkg at work (an upgrade, a desktop's updater) holds the
 # lock for a while: wait for it, as apt-get's own option allows.
 wait_lock="-o DPkg::Lock::Timeout=600"
-# shellcheck disable=SC2086
-if ! $as_root apt-get $wait_lock update -qq ||
-   ! $as_root apt-get $wait_lock install -y -qq --no-install-recommends $missing >/dev/null; then
+# shellcheck disable=SC2086 # the options and packages are words
+if ! $as_root apt-get $wait_lock update -qq </dev/null; then
+  echo "Refreshing the package lists failed (apt-get or sudo says why above). To install by hand:" >&2
+  echo "  ${by_hand:+$by_hand }apt-get update && ${by_hand:+$by_hand }apt-get install -y$missing" >&2
+  exit 1
+fi
+# How much it fetches, before it does (apt's own summary, answered no).
+# shellcheck disable=SC2086 # the options and packages are words
+$as_root apt-get $wait_lock install --assume-no --no-install-recommends $missing </dev/null 2>/dev/null |
+  sed -n 's/^\(Need to get .*\)$/  \1/p' || true
+# shellcheck disable=SC2086 # the options and packages are words
+if ! $as_root apt-get $wait_lock install -y -qq --no-install-recommends $missing </dev/null >/dev/null; then
   echo "Installing failed (apt-get says why above). To install them by hand:" >&2
-  echo "  ${as_root:+$as_root }apt-get update && ${as_root:+$as_root }apt-get install -y$missing" >&2
+  echo "  ${by_hand:+$by_hand }apt-get update && ${by_hand:+$by_hand }apt-get install -y$missing" >&2
   exit 1
 fi

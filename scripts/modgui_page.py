@@ -8,6 +8,7 @@ tests measure are what the template and stylesheet draw.
 """
 import json
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -37,14 +38,44 @@ def triples(bundle):
     for name in sorted(os.listdir(bundle)):
         if not name.endswith(".ttl"):
             continue
-        uri = "file://" + os.path.abspath(os.path.join(bundle, name))
+        # A file URI percent-encodes the path (a space, a %, a letter beyond
+        # ASCII), as every URI that sordi then writes does.
+        uri = path_uri(os.path.abspath(os.path.join(bundle, name)))
         text = subprocess.run(["sordi", "-o", "ntriples", uri], check=True,
                               stdout=subprocess.PIPE, universal_newlines=True).stdout
         for line in text.splitlines():
             s, p, o = re.match(r'(\S+) <([^>]*)> (.*) \.$', line).groups()
             literal = re.match(r'"(.*)"(\^\^<.*>|@\S+)?$', o)
-            found.append((s.strip("<>"), p, literal.group(1) if literal else o.strip("<>")))
+            found.append((file_uri(s.strip("<>")), p,
+                          literal.group(1) if literal else file_uri(o.strip("<>"))))
     return found
+
+
+def path_uri(path):
+    """The file URI of the absolute PATH: a space, a % or a letter beyond
+    ASCII percent-encoded, the characters that Turtle's relative URIs keep
+    (a colon, an apostrophe) as they are."""
+    return "file://" + urllib.parse.quote(path, safe="/:'()!*,;=@&+$~")
+
+
+def file_uri(uri):
+    """URI, a file URI in the one spelling of path_uri. sordi writes
+    the files' own URIs in serd's spelling (a % as %%, an apostrophe bare),
+    so that they would not equal a URI made here of the same path."""
+    if not uri.startswith("file://"):
+        return uri
+    encoded, path, i = uri[len("file://"):], bytearray(), 0
+    while i < len(encoded):
+        if encoded.startswith("%%", i):
+            path += b"%"
+            i += 2
+        elif encoded[i] == "%" and re.match(r"[0-9A-Fa-f]{2}", encoded[i + 1:i + 3]):
+            path.append(int(encoded[i + 1:i + 3], 16))
+            i += 3
+        else:
+            path += encoded[i].encode()
+            i += 1
+    return path_uri(path.decode("utf-8", "surrogateescape"))
 
 
 LV2 = "http://lv2plug.in/ns/lv2core#"
@@ -145,7 +176,7 @@ def _run(args, html, work):
     command = [chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
                "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
-               "--user-data-dir=" + os.path.join(work, "profile")] + args + ["file://" + path]
+               "--user-data-dir=" + os.path.join(work, "profile")] + args + [pathlib.Path(path).as_uri()]
     if os.geteuid() == 0:
         command.insert(2, "--no-sandbox")
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,

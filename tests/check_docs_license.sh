@@ -20,7 +20,9 @@ esac
 grep -qF "$text" "$source/LICENSE" || fail "LICENSE is not the $name text"
 
 lower=$(echo "$name" | tr 'A-Z' 'a-z')
-licenses=$(sordi "file://$bundle/tovric.ttl" 2>/dev/null |
+# From standard input, with a base of its own: a file URI made of a path with
+# a space or a % in it would need encoding.
+licenses=$(sordi - http://tovric.invalid/ <"$bundle/tovric.ttl" 2>/dev/null |
   sed -n 's|.*<http://usefulinc.com/ns/doap#license> <\([^>]*\)> \.$|\1|p')
 [ "$licenses" = "http://opensource.org/licenses/$lower" ] ||
   fail "doap:license is '$licenses', not http://opensource.org/licenses/$lower"

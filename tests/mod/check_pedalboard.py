@@ -64,7 +64,8 @@ if mod_cv is not None:
     for name in CV_BUNDLES.values():
         known.update(modgui_page.plugins(read(os.path.join(mod_cv, name))))
 errors = []
-base = "file://" + pedalboard + "/"
+# The pedalboard's own URIs, percent-encoded as modgui_page reads them.
+base = modgui_page.path_uri(pedalboard) + "/"
 
 
 def name(uri):
