@@ -56,7 +56,8 @@ CROSS := $(shell scripts/processor.sh cross)
 
 .PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
 	$(CROSS) $(addprefix check-,$(CROSS)) check-builds dist release \
-	check-release check-arm-hosts check-ardour check-hosts check-mod modgui-images format check-format \
+	check-release check-arm-hosts check-ardour check-hosts check-mod check-releases modgui-images format \
+	check-format \
 	clean
 
 all: build
@@ -178,6 +179,13 @@ check-hosts: tests
 check-mod: tests
 	@$(DEPS) mod
 	@sh scripts/suite.sh mod
+
+# The README walked on a fresh root of each supported Debian release
+# (cmake/debian-releases.txt), as a user in an awkward home; as root, since
+# it makes the roots and enters them (see docs/testing.md).
+check-releases: tests
+	@$(DEPS) releases
+	@sh scripts/suite.sh releases
 
 # The pedal's screenshot and thumbnail, drawn from its template.
 modgui-images: build

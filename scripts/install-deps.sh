@@ -5,7 +5,7 @@
 # With --list it prints the packages of the jobs, one a line.
 # Usage: install-deps.sh [--check | --list] JOB...
 # (JOB: build test demo bench builds release ardour hosts mod format dist
-# bench-instances, or a processor's name in cmake/processors.txt: its cross
+# bench-instances releases, or a processor's name in cmake/processors.txt: its cross
 # compiler and qemu)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
@@ -32,6 +32,7 @@ packages() {
     lilv-utils ;;
   format) echo clang-format ;;
   dist) echo git ;;
+  releases) echo mmdebstrap git ;;
   *)
     triple=$(sh "$table" triple "$1" 2>/dev/null) ||
       { echo "install-deps.sh: unknown job '$1'" >&2; exit 2; }
