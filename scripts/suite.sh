@@ -28,16 +28,19 @@ skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
 [ -n "$skipped" ] || exit "$status"
 allowed=$(sh "$here/debian-release.sh" skips "$preset" 2>/dev/null || true)
 unexplained=""
-for test in $skipped; do
+# One name a line: a parameterised test's name has spaces.
+while IFS= read -r test; do
   reason=$(printf '%s\n' "$allowed" | while IFS="	" read -r pattern why; do
-    [ -n "$pattern" ] && printf '%s\n' "$test" | grep -Eqx "$pattern" && { echo "$why"; break; }
-  done)
+    if [ -n "$pattern" ] && printf '%s\n' "$test" | grep -Eqx "$pattern"; then echo "$why"; break; fi
+  done || true)
   if [ -n "$reason" ]; then
     echo "suite $preset: $test skipped, as the release table allows: $reason"
   else
     unexplained="$unexplained $test"
   fi
-done
+done <<EOF_SKIPPED
+$skipped
+EOF_SKIPPED
 if [ -n "$unexplained" ]; then
   if [ "${TOVRIC_NO_SKIPS:-0}" = 1 ]; then
     echo "FAIL: suite $preset skipped tests that the release table (cmake/debian-releases.txt) does not allow:$unexplained"

@@ -8,19 +8,23 @@ set -eu
 . "$1/tovric-build.env"
 destdir=$2
 bundle=$destdir$3/tovric.lv2
-files=$(for f in $TOVRIC_BUNDLE_FILES; do echo "$bundle/$f"; done)
+# One path a line: the home may hold spaces.
+files=$(for f in $TOVRIC_BUNDLE_FILES; do printf '%s\n' "$bundle/$f"; done)
 removed=0
-for f in $files; do
+while IFS= read -r f; do
   if [ -e "$f" ] || [ -L "$f" ]; then
     rm -f "$f" && echo "Removed $f" && removed=1
   fi
-done
+done <<EOF
+$files
+EOF
 # The folders that held them, deepest first, where they are now empty.
-for dir in $(for f in $files; do dirname "$f"; done | sort -u -r); do
-  if [ -d "$dir" ] && rmdir "$dir" 2>/dev/null; then
-    echo "Removed $dir/"
-  fi
-done
+printf '%s\n' "$files" | while IFS= read -r f; do dirname "$f"; done | sort -u -r |
+  while IFS= read -r dir; do
+    if [ -d "$dir" ] && rmdir "$dir" 2>/dev/null; then
+      echo "Removed $dir/"
+    fi
+  done
 if [ $removed -eq 1 ] && rmdir "$destdir$3" 2>/dev/null; then
   echo "Removed $destdir$3/ (empty)"
 fi
