@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ios>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace tovric_test;
 
