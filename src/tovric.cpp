@@ -40,6 +40,11 @@ LV2_Handle instantiate(const LV2_Descriptor*, double, const char*,
   // Unconnected until the host says otherwise: run() checks for that.
   Selector* self = static_cast<Selector*>(std::malloc(sizeof(Selector)));
   if (self != nullptr) {
+    // Compilers fold a malloc followed by zeroing stores into calloc (Clang
+    // 19 does), an import beyond the allocator and the generator. The empty
+    // statement claims to use the block's memory, so the stores must follow
+    // the allocation as written; it costs no instruction.
+    __asm__ volatile("" : : "r"(self) : "memory");
     *self = Selector{nullptr, nullptr, nullptr, nullptr};
   }
   return self;
