@@ -96,8 +96,15 @@ inline float draw_fraction() {
 inline const float* choose_source(float draw, float probability,
                                   uintptr_t first, uintptr_t difference) {
   // All ones when input2 is taken, zero when input1 is.
-  const uintptr_t take_second =
+  uintptr_t take_second =
       static_cast<uintptr_t>(std::islessequal(draw, probability)) - 1u;
+#if defined(__clang__)
+  // Knowing the mask is all ones or zero, Clang 19 sees the choice of two
+  // loads through the arithmetic and, on arm64 at -O3, branches between
+  // them. The empty statement makes the mask a value it cannot know; it
+  // costs no instruction. GCC keeps the arithmetic as written.
+  __asm__("" : "+r"(take_second));
+#endif
   return reinterpret_cast<const float*>(first ^ (difference & take_second));
 }
 
