@@ -99,10 +99,13 @@ inline const float* choose_source(float draw, float probability,
   uintptr_t take_second =
       static_cast<uintptr_t>(std::islessequal(draw, probability)) - 1u;
 #if defined(__clang__)
-  // Knowing the mask is all ones or zero, Clang 19 sees the choice of two
-  // loads through the arithmetic and, on arm64 at -O3, branches between
-  // them. The empty statement makes the mask a value it cannot know; it
-  // costs no instruction. GCC keeps the arithmetic as written.
+  // Knowing the mask is all ones or zero, Clang sees the choice of two
+  // loads through the arithmetic, and Clang 19 at -O3 on arm64 then
+  // branches between them. The empty statement makes the mask a value it
+  // cannot know, so the mask is kept as written, on every processor: one
+  // instruction a sample more than Clang's conditional move on x86-64, two
+  // more than its csel on arm64, as many as GCC's. GCC keeps the
+  // arithmetic as written without it.
   __asm__("" : "+r"(take_second));
 #endif
   return reinterpret_cast<const float*>(first ^ (difference & take_second));
