@@ -98,14 +98,14 @@ inline const float* choose_source(float draw, float probability,
   // All ones when input2 is taken, zero when input1 is.
   uintptr_t take_second =
       static_cast<uintptr_t>(std::islessequal(draw, probability)) - 1u;
-#if defined(__clang__)
+#if defined(__clang__) && defined(__aarch64__)
   // Knowing the mask is all ones or zero, Clang sees the choice of two
-  // loads through the arithmetic, and Clang 19 at -O3 on arm64 then
-  // branches between them. The empty statement makes the mask a value it
-  // cannot know, so the mask is kept as written, on every processor: one
-  // instruction a sample more than Clang's conditional move on x86-64, two
-  // more than its csel on arm64, as many as GCC's. GCC keeps the
-  // arithmetic as written without it.
+  // loads through the arithmetic; on arm64 at -O3 Clang 19 then branches
+  // between them. The empty statement makes the mask a value it cannot
+  // know, so the mask stays as written: two instructions a sample more than
+  // a csel, as many as GCC's. Elsewhere Clang keeps its conditional move
+  // (on x86-64 two instructions fewer than the mask), and GCC the
+  // arithmetic as written.
   __asm__("" : "+r"(take_second));
 #endif
   return reinterpret_cast<const float*>(first ^ (difference & take_second));
