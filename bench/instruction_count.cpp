@@ -4,8 +4,10 @@
 
 #include "bench_module.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace tovric_bench;
 

@@ -6,8 +6,11 @@
 # tests check the rule, the host's floating-point environment (a quiet NaN
 # raises nothing), no system call in run(), no heap use and the exports.
 # Every library's run() must be free of branches on the selection; native
-# optimised builds must also stay within nine instructions and no
-# mispredicted branch per sample of the bare rand() loop (callgrind).
+# optimised builds must also stay within the bounds of scripts/
+# instructions.sh: the plugin's own instructions and mispredicted branches
+# per sample under callgrind, the C library's rand() left out.
+# The compilers are the release's (cmake/debian-releases.txt: gcc, clang);
+# the cross ones are Debian's cross GCC, g++-TRIPLE, and the same Clang.
 # Then a sweep: every processor, GCC and Clang, each optimisation level
 # and LTO, held to the branch check, the quiet-NaN test and the rule.
 # Last, two RelWithDebInfo builds from checkouts at different paths must be
@@ -21,8 +24,6 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 work=$build/matrix-$part
 rm -rf "$work"
 mkdir -p "$work"
-max_instructions=9
-max_mispredicts=0.02
 cross=$(sh "$source/scripts/processor.sh" cross)
 
 toolchain() {
@@ -55,45 +56,57 @@ for target in $cross; do
     { echo "build-matrix.sh: build the $target tests first (make check-$target)" >&2; exit 2; }
 done
 
+# This release's compilers, from the table: g++-12 and clang-14 name the
+# C++ drivers g++-12 and clang++-14.
+release_compiler() { # gcc|clang
+  program=$(sh "$source/scripts/debian-release.sh" "$1" native) || exit 2
+  case $1 in clang) program=$(echo "$program" | sed 's/^clang/clang++/') ;; esac
+  command -v "$program" >/dev/null ||
+    { echo "build-matrix.sh: $program, this release's $1, is missing (make check-builds installs it)" >&2; exit 2; }
+  echo "$program"
+}
+gxx=$(release_compiler gcc)
+clangxx=$(release_compiler clang)
+
 # The compilers the build supports there (processors.txt): Clang 14, say,
 # compiles the quiet comparison to RISC-V's signalling one.
 compilers() {
   name=$1
   [ "$name" = native ] && name=$(sh "$source/scripts/processor.sh" native)
-  sh "$source/scripts/processor.sh" compilers "$name" | sed 's/gcc/g++/; s/clang/clang++/; s/,/ /g'
+  sh "$source/scripts/processor.sh" compilers "$name" | sed "s/gcc/$gxx/; s/clang/$clangxx/; s/,/ /g"
 }
 
 # name | processor | compiler | build type | CXXFLAGS | LDFLAGS | extra CMake |
 # bounds: all (branches, instructions, mispredicts) or branches
 configurations() {
   cat <<ROWS
-debian|native|g++|None|$(debflags native CPPFLAGS CXXFLAGS)|$(debflags native LDFLAGS)||all
-release|native|g++|Release||||all
-o3|native|g++|None|-O3|||all
-o3-fast-math|native|g++|None|-O3 -ffast-math|||all
-ofast-native|native|g++|Release|-Ofast -march=native|||all
-clang-o3-fast-math|native|clang++|None|-O3 -ffast-math|||all
-ldflags-fast-math|native|g++|None|-O2|-ffast-math||all
-ldflags-ofast|native|g++|None|-O2|-Ofast||all
-ldflags-unsafe-math|native|g++|None|-O2|-funsafe-math-optimizations||all
-clang-ldflags-fast-math|native|clang++|None|-O2|-ffast-math||all
-config-ldflags-ofast|native|g++|Release|||-DCMAKE_MODULE_LINKER_FLAGS_RELEASE=-Ofast|all
-x87|native|g++|None|-O2 -mfpmath=387|||branches
-debug|native|g++|Debug||||branches
-minsizerel|native|g++|MinSizeRel||||all
-relwithdebinfo|native|g++|RelWithDebInfo||||all
-lto|native|g++|Release|||-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON|all
-clang-release|native|clang++|Release||||all
-clang-o2|native|clang++|None|-O2|||all
-intel-syntax|native|g++|Release|-masm=intel|||all
+debian|native|$gxx|None|$(debflags native CPPFLAGS CXXFLAGS)|$(debflags native LDFLAGS)||all
+release|native|$gxx|Release||||all
+o3|native|$gxx|None|-O3|||all
+o3-fast-math|native|$gxx|None|-O3 -ffast-math|||all
+ofast-native|native|$gxx|Release|-Ofast -march=native|||all
+clang-o3-fast-math|native|$clangxx|None|-O3 -ffast-math|||all
+ldflags-fast-math|native|$gxx|None|-O2|-ffast-math||all
+ldflags-ofast|native|$gxx|None|-O2|-Ofast||all
+ldflags-unsafe-math|native|$gxx|None|-O2|-funsafe-math-optimizations||all
+clang-ldflags-fast-math|native|$clangxx|None|-O2|-ffast-math||all
+config-ldflags-ofast|native|$gxx|Release|||-DCMAKE_MODULE_LINKER_FLAGS_RELEASE=-Ofast|all
+x87|native|$gxx|None|-O2 -mfpmath=387|||branches
+debug|native|$gxx|Debug||||branches
+minsizerel|native|$gxx|MinSizeRel||||all
+relwithdebinfo|native|$gxx|RelWithDebInfo||||all
+lto|native|$gxx|Release|||-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON|all
+clang-release|native|$clangxx|Release||||all
+clang-o2|native|$clangxx|None|-O2|||all
+intel-syntax|native|$gxx|Release|-masm=intel|||all
 ROWS
   for target in $cross; do
     cat <<ROWS
-$target-release|$target|g++|Release||||branches
-$target-debian|$target|g++|None|$(debflags "$target" CPPFLAGS CXXFLAGS)|$(debflags "$target" LDFLAGS)||branches
-$target-ldflags-fast-math|$target|g++|None|-O2|-ffast-math||branches
+$target-release|$target|$gxx|Release||||branches
+$target-debian|$target|$gxx|None|$(debflags "$target" CPPFLAGS CXXFLAGS)|$(debflags "$target" LDFLAGS)||branches
+$target-ldflags-fast-math|$target|$gxx|None|-O2|-ffast-math||branches
 ROWS
-    [ "$(compilers "$target")" = g++ ] || echo "$target-clang-release|$target|clang++|Release||||branches"
+    [ "$(compilers "$target")" = "$gxx" ] || echo "$target-clang-release|$target|$clangxx|Release||||branches"
   done
 }
 
@@ -128,7 +141,7 @@ report=$work/report.txt
 
 if [ "$part" = rows ]; then
 printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' configuration tests "FP env" "loop br." \
-  "instr. over" "mispred. over" bounds >"$report"
+  "own instr." "own mispred." bounds >"$report"
 while IFS='|' read -r name target cxx type cxxflags ldflags extra bounded; do
   dir=$work/$name
   log=$dir.log
@@ -152,13 +165,14 @@ while IFS='|' read -r name target cxx type cxxflags ldflags extra bounded; do
   [ "$branches" != FAIL ] || { echo "$name: run() branches on the selection"; verdict=FAIL; }
   instructions=- mispredicts=- bounds=-
   if [ "$target" = native ]; then
-    set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --over)
-    instructions=$1 mispredicts=$2
-  fi
-  if [ "$bounded" = all ]; then
-    bounds=$(echo "$instructions $mispredicts" | awk -v i=$max_instructions -v m=$max_mispredicts \
-      '{ print ($1 <= i && $2 <= m) ? "within" : "EXCEEDED" }')
-    [ "$bounds" = within ] || echo "$name: $instructions instructions, $mispredicts mispredicts per sample over the floor"
+    # shellcheck disable=SC2046
+    set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --judge 2>>"$log")
+    instructions=${1:-FAIL} mispredicts=${2:-FAIL} judged=${3:-FAIL}
+    if [ "$bounded" = all ]; then
+      bounds=$judged
+      [ "$bounds" = within ] ||
+        echo "$name: $instructions instructions, $mispredicts mispredicts per sample in the plugin: $bounds (see $log)"
+    fi
   fi
   [ "$verdict" = pass ] && [ "$fpenv" = pass ] && [ "$bounds" != EXCEEDED ] || failed=1
   printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' "$name" "$verdict" "$fpenv" "$branches" \
@@ -182,7 +196,7 @@ for target in native $cross; do
       lto=OFF flags=$level ldflags=""
       [ "$level" = lto ] && lto=ON flags=-O2
       # binutils 2.40's BFD linker aborts on Clang's LTO objects for armhf.
-      [ "$level$target$cxx" = ltoarmhfclang++ ] && ldflags=-fuse-ld=lld
+      [ "$level $target $cxx" = "lto armhf $clangxx" ] && ldflags=-fuse-ld=lld
       # shellcheck disable=SC2046
       if ! CXX=$cxx cmake -S "$source" -B "$dir" $(toolchain "$target") -DCMAKE_BUILD_TYPE=None \
           -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=$lto \

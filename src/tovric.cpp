@@ -40,6 +40,11 @@ LV2_Handle instantiate(const LV2_Descriptor*, double, const char*,
   // Unconnected until the host says otherwise: run() checks for that.
   Selector* self = static_cast<Selector*>(std::malloc(sizeof(Selector)));
   if (self != nullptr) {
+    // Compilers fold a malloc followed by zeroing stores into calloc (Clang
+    // 19 does), an import beyond the allocator and the generator. The empty
+    // statement claims to use the block's memory, so the stores must follow
+    // the allocation as written; it costs no instruction.
+    __asm__ volatile("" : : "r"(self) : "memory");
     *self = Selector{nullptr, nullptr, nullptr, nullptr};
   }
   return self;
@@ -91,8 +96,18 @@ inline float draw_fraction() {
 inline const float* choose_source(float draw, float probability,
                                   uintptr_t first, uintptr_t difference) {
   // All ones when input2 is taken, zero when input1 is.
-  const uintptr_t take_second =
+  uintptr_t take_second =
       static_cast<uintptr_t>(std::islessequal(draw, probability)) - 1u;
+#if defined(__clang__) && defined(__aarch64__)
+  // Knowing the mask is all ones or zero, Clang sees the choice of two
+  // loads through the arithmetic; on arm64 at -O3 Clang 19 then branches
+  // between them. The empty statement makes the mask a value it cannot
+  // know, so the mask stays as written: two instructions a sample more than
+  // a csel, as many as GCC's. Elsewhere Clang keeps its conditional move
+  // (on x86-64 two instructions fewer than the mask), and GCC the
+  // arithmetic as written.
+  __asm__("" : "+r"(take_second));
+#endif
   return reinterpret_cast<const float*>(first ^ (difference & take_second));
 }
 

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace tovric_test;
 
@@ -235,7 +237,7 @@ TEST_F(BundleTest, PedalFilesAreInTheBundle) {
     return path;
   };
   const std::string bundle = std::string(TOVRIC_BUNDLE_DIR) + "/";
-  struct stat info {};
+  struct stat info = {};
   const std::string resources = file(MODGUI "resourcesDirectory");
   EXPECT_EQ(resources.rfind(bundle, 0), 0u) << resources;
   EXPECT_TRUE(stat(resources.c_str(), &info) == 0 && S_ISDIR(info.st_mode))

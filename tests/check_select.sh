@@ -34,8 +34,11 @@ run=_ZN12_GLOBAL__N_13runEPvj
 run_body=$(body "$run")
 [ -n "$run_body" ] || { echo "FAIL: no run() in $module"; exit 1; }
 in_run=$(echo "$run_body" | branches)
-# The loop: from the lowest target of a backward jump or branch to the last
-# such instruction. Prints the conditional branches inside it.
+# The loops: each backward jump or branch repeats the code from its target
+# to itself, and spans that overlap are one loop (a rotated loop has two
+# such edges). A backward branch to code before the loop (Clang 19 puts an
+# early return there) is a span of its own, so it counts apart. Prints the
+# most conditional branches that one loop holds.
 in_loop=$(echo "$run_body" | awk -v cond="^($cond)\$" -v jump="^($jump)\$" '
   function hex(s,   i, n) {
     n = 0
@@ -46,17 +49,29 @@ in_loop=$(echo "$run_body" | awk -v cond="^($cond)\$" -v jump="^($jump)\$" '
     at[NR] = hex(address); op[NR] = mnemonic
     target = ""
     if (match($0, /[0-9a-f]+ <[^>]*>/)) { split(substr($0, RSTART), t, " "); target = t[1] }
-    to[NR] = target == "" ? -1 : hex(target)
-    if (mnemonic ~ cond || mnemonic ~ jump) {
-      if (to[NR] >= 0 && to[NR] <= at[NR]) {
-        if (start == "" || to[NR] < start) start = to[NR]
-        if (at[NR] > end) end = at[NR]
-      }
+    to = target == "" ? -1 : hex(target)
+    if ((mnemonic ~ cond || mnemonic ~ jump) && to >= 0 && to <= at[NR]) {
+      ++spans; from[spans] = to; upto[spans] = at[NR]
     } }
-  END { n = 0
-    for (i = 1; i <= NR; ++i)
-      if (start != "" && at[i] >= start && at[i] <= end && op[i] ~ cond) ++n
-    print (start == "" ? "none" : n) }')
+  END {
+    if (spans == 0) { print "none"; exit }
+    # Sort the spans by start, then merge those that overlap.
+    for (i = 2; i <= spans; ++i)
+      for (j = i; j > 1 && from[j] < from[j - 1]; --j) {
+        f = from[j]; from[j] = from[j - 1]; from[j - 1] = f
+        u = upto[j]; upto[j] = upto[j - 1]; upto[j - 1] = u
+      }
+    most = 0; loops = 0
+    for (i = 1; i <= spans; ++i) {
+      if (loops > 0 && from[i] <= end[loops]) { if (upto[i] > end[loops]) end[loops] = upto[i] }
+      else { ++loops; start[loops] = from[i]; end[loops] = upto[i] }
+    }
+    for (l = 1; l <= loops; ++l) {
+      n = 0
+      for (i = 1; i <= NR; ++i) if (at[i] >= start[l] && at[i] <= end[l] && op[i] ~ cond) ++n
+      if (n > most) most = n
+    }
+    print most }')
 echo "run(): $in_run conditional branches, $in_loop in the per-sample loop"
 status=0
 [ "$in_loop" != none ] || { echo "FAIL: no loop found in run()"; echo "$run_body"; exit 1; }

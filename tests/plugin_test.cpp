@@ -17,8 +17,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ios>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace tovric_test;
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tovric_test {
 namespace {
