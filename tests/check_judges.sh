@@ -43,6 +43,10 @@ package_files="./usr/lib/lv2/tovric.lv2/manifest.ttl
 ./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
 ./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/manifest.ttl"
 export package_files
+# debian/control without lv2-dev, and with a <!nocheck> entry that no test
+# job installs.
+sed 's/, lv2-dev//' "$source/debian/control" >"$work/control-without"
+sed 's/^\(Build-Depends:.*\)$/\1, no-such-tool <!nocheck>/' "$source/debian/control" >"$work/control-nocheck"
 
 # NAME  COMMAND  => WORDS
 cat >"$work/cases" <<'CASES'
@@ -59,6 +63,9 @@ pedalboard_empty "$python" "$source/tests/mod/check_pedalboard.py" empty "$TOVRI
 pedalboard_nobundle "$python" "$source/tests/mod/check_pedalboard.py" "$source/docs/mod/Tovric_probability_knob.pedalboard" empty => describes no plugin
 ports_empty      "$python" "$source/tests/check_docs_ports.py" empty => describes no ports
 shipped_empty    "$python" "$source/tests/check_shipped_values.py" "$TOVRIC_LV2_PATH/tovric.lv2" --pedalboard empty => knob/Control's value is 0 values, the guide says 0.5
+build_depends    sh "$source/tests/check_build_depends.sh" control-without => holds too: lv2-dev
+nocheck_depends  sh "$source/tests/check_build_depends.sh" control-nocheck => no-such-tool is <!nocheck>
+empty_control    sh "$source/tests/check_build_depends.sh" empty => no empty
 no_host_selected cd "$source" && ctest --preset arm-hosts -L "^no such label$" => No tests were found
 CASES
 export python TOVRIC_LV2_PATH
