@@ -76,6 +76,7 @@ if [ -f "$cache" ]; then
   absolute=$(grep -E '^(LV2DIR|CMAKE_INSTALL_PREFIX)[:=]' "$cache" | grep -F "$work" || true)
   [ -z "$absolute" ] || { echo "build/'s CMake cache keeps an install folder of this run: $absolute"; failed=1; }
 fi
+tail -n 3 "$work/log"
 [ $failed -eq 0 ] || { echo "FAIL: $name left something behind, or took something"; exit 1; }
 kept=""
 [ "$home_before" = - ] || kept=" (HOME keeps its $home_before)"
