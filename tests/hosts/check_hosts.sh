@@ -2,6 +2,7 @@
 # tovric in a Linux host that loads LV2 beyond lilv's own tools, run as its
 # users run it, its output judged by judge_render (the test signal and its
 # judge, tests/support/test_signal.hpp). HOST is one of:
+# - lilv-tools: docs/hosts.md's lv2apply, lv2file and lv2proc commands;
 # - ecasound: file to file;
 # - ecasound-two-channels: a two-channel file, which leaves the probability
 #   unconnected (it must not crash);
@@ -17,7 +18,7 @@
 # Usage: check_hosts.sh BUILD_DIR HOST, or check_hosts.sh --list (the
 # hosts, one a line: tests/CMakeLists.txt makes a test of each)
 set -eu
-hosts="ecasound ecasound-two-channels ffmpeg pipewire-wireplumber pipewire-alone
+hosts="lilv-tools ecasound ecasound-two-channels ffmpeg pipewire-wireplumber pipewire-alone
   pipewire-without-plugin"
 if [ "${1:-}" = --list ]; then
   printf '%s\n' $hosts
@@ -69,6 +70,29 @@ report() { # STATUS NAME LOG
 }
 
 case $host in
+lilv-tools)
+  need lv2apply lilv-utils
+  need lv2file lv2file
+  need lv2proc lv2proc
+  need sox sox
+  # docs/hosts.md's own commands, in its folder: five seconds of three
+  # files made by sox, run through each of the three hosts, each of which
+  # must write its one channel of every frame.
+  log=$work/lilv-tools.log
+  status=0
+  (cd "$work" && timeout 120 sh -eu -c "$(doc lilv-tools)") </dev/null >"$log" 2>&1 || status=1
+  for out in output.wav output-lv2file.wav output-lv2proc.wav; do
+    shape=$(soxi -c "$work/$out" 2>/dev/null)x$(soxi -s "$work/$out" 2>/dev/null) || true
+    echo "$out: channels x frames $shape" >>"$log"
+    [ "$shape" = 1x240000 ] || status=1
+  done
+  verdict=pass
+  [ $status -eq 0 ] || { cat "$log"; verdict=FAIL; }
+  printf '%-36s %s  %s\n' "lv2apply, lv2file, lv2proc (hosts.md)" "$verdict" \
+    "$(grep -c '1x240000' "$log") of 3 outputs of 1 channel, 240000 frames"
+  [ $verdict = pass ]
+  exit 0
+  ;;
 ecasound)
   need ecasound ecasound
   # docs/hosts.md's own command, in its folder: input.wav to output.wav.
