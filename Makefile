@@ -102,6 +102,7 @@ install:
 	@$(NEED) build
 	@cmake --preset plugin -DLV2DIR="$(LV2DIR)" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset plugin -j $(JOBS)
+	@scripts/install-check.sh build "$(DESTDIR)" "$(LV2DIR)"
 	@DESTDIR="$(DESTDIR)" cmake --install build
 	@cmake -U LV2DIR -S . -B build >/dev/null
 	@echo "Installed $(DESTDIR)$(LV2DIR)/tovric.lv2"

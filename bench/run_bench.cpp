@@ -186,6 +186,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s: %s\n", TOVRIC_MODULE_PATH, dlerror());
     return 1;
   }
+  for (Case c : cases) {
+    const Rig rig(descriptor, c, 256);
+    if (std::string(case_name(c)) != stream_of(rig, 256)) {
+      std::fprintf(stderr, "FAIL: case '%s' runs the stream of '%s'\n",
+                   case_name(c), stream_of(rig, 256));
+      return 1;
+    }
+  }
   for (uint32_t n : block_sizes) {
     for (Case c : cases) {
       benchmark::RegisterBenchmark(

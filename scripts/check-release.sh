@@ -32,6 +32,11 @@ work=$build/check-release
 out=$work/a
 mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
+# Fails, naming every file missing and every file too many, where a listing
+# is not the expected one.
+same_files() { # WHAT EXPECTED GOT
+  sh "$source/tests/support/same_lines.sh" "$@" || fail "$1 is not as expected"
+}
 # The bundle's files as a package or archive lists them: PREFIX/ and every
 # folder and file below it.
 bundle_listing() { # PREFIX
@@ -46,8 +51,12 @@ bundle_listing() { # PREFIX
 
 # Nothing but overridden tags, at every level down to pedantic. Root runs
 # lintian here, as CI does; it only warns about that.
+# lintian leaves files in its temporary folder: it gets one of its own.
 lintian_clean() { # DEB
-  report=$(lintian --pedantic -I -E --show-overrides "$1" 2>&1 | grep -v 'running with root privileges' || true)
+  rm -rf "$work/lintian-tmp" && mkdir -p "$work/lintian-tmp"
+  report=$(TMPDIR=$work/lintian-tmp lintian --pedantic -I -E --show-overrides "$1" 2>&1 |
+    grep -v 'running with root privileges' || true)
+  rm -rf "$work/lintian-tmp"
   echo "$report" | sed 's/^/  /'
   ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
 }
@@ -93,7 +102,7 @@ for name in $(processor list); do
   arch=$(processor archive "$name")
   archive=$out/tovric-$version-linux-$arch.tar.gz
   listing=$(tar -tzf "$archive" | LC_ALL=C sort)
-  [ "$listing" = "$(bundle_listing tovric.lv2)" ] || fail "$archive holds: $listing"
+  same_files "$archive" "$(bundle_listing tovric.lv2)" "$listing"
   rm -rf "$work/unpacked-$arch"
   mkdir -p "$work/unpacked-$arch"
   tar -xzf "$archive" -C "$work/unpacked-$arch"
@@ -106,10 +115,8 @@ pedalboards=$out/tovric-$version-mod-pedalboard.tar.gz
 listing=$(tar -tzf "$pedalboards" | LC_ALL=C sort)
 want=$(tar -tzf "$out/tovric-$version.tar.gz" | sed -n "s|^tovric-$version/docs/mod/\(.*\.pedalboard/.*\)|\1|p" |
   LC_ALL=C sort)
-[ -n "$listing" ] && [ "$listing" = "$want" ] || fail "$pedalboards holds:
-$listing
-not:
-$want"
+[ -n "$want" ] || fail "the source tarball holds no docs/mod/*.pedalboard/"
+same_files "$pedalboards" "$want" "$listing"
 echo "pedalboards: $(echo "$listing" | grep -c '/$') folder(s), $(echo "$listing" | grep -vc '/$') files"
 
   ;;
@@ -138,9 +145,7 @@ $(bundle_listing ./usr/lib/lv2/tovric.lv2)
 for debarch in $(processor list); do
   deb=$out/tovric-lv2_$version-1_$debarch.deb
   contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | LC_ALL=C sort)
-  expected=$(echo "$expected" | LC_ALL=C sort)
-  [ "$contents" = "$expected" ] || fail "$deb holds:
-$contents"
+  same_files "$deb" "$expected" "$contents"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$debarch" ] || fail "$deb: wrong Architecture"
   [ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "$deb: wrong Section"
   echo "$debarch: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), Depends: $(dpkg-deb -f "$deb" Depends)"
@@ -205,8 +210,7 @@ for rules in shipped plain direct; do
   # A plain dh installs no upstream changelog: NEWS is not a name it knows.
   want=$release_files
   [ $rules = plain ] && want=$(echo "$release_files" | grep -v '/changelog\.gz$')
-  [ "$files" = "$want" ] || fail "dpkg-buildpackage ($rules rules) made:
-$files"
+  same_files "dpkg-buildpackage's package ($rules rules)" "$want" "$files"
   echo "$rules debian/rules: $(basename "$deb"), Depends: $(dpkg-deb -f "$deb" Depends), and $(cd "$dsc" && ls ./*dbgsym*.deb | sed 's|^\./||')"
   lintian_clean "$deb"
 done

@@ -6,7 +6,9 @@ Usage: modgui_images.py BUNDLE OUT_DIR (tovric.lv2/modgui refreshes the source's
 import os
 import sys
 
-import modgui_page
+# The source tree gets no bytecode of the module beside this script.
+sys.dont_write_bytecode = True
+import modgui_page  # noqa: E402
 
 bundle, out = sys.argv[1:3]
 os.makedirs(out, exist_ok=True)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Removes what `make install` put in place: the bundle's files, as the build
 # folder lists them (cmake's own install manifest is overwritten by any later
-# `cmake --install`), then the folders that held them once empty, the folder
-# of bundles included. Files that tovric did not install stay.
+# `cmake --install`), then the folders that held them once empty, and the
+# folder of bundles where make install made it (install-check.sh notes it in
+# the build folder). Files and folders that tovric did not make stay.
 # Usage: uninstall.sh BUILD_DIR DESTDIR LV2DIR
 set -eu
 . "$1/tovric-build.env"
@@ -25,8 +26,11 @@ printf '%s\n' "$files" | while IFS= read -r f; do dirname "$f"; done | sort -u -
       echo "Removed $dir/"
     fi
   done
-if [ $removed -eq 1 ] && rmdir "$destdir$3" 2>/dev/null; then
-  echo "Removed $destdir$3/ (empty)"
+made=$1/tovric-made-folders
+if [ $removed -eq 1 ] && [ -f "$made" ] && grep -qxF "$destdir$3" "$made" && rmdir "$destdir$3" 2>/dev/null; then
+  echo "Removed $destdir$3/ (empty; make install made it)"
+  grep -vxF "$destdir$3" "$made" >"$made.new" || true
+  mv "$made.new" "$made"
 fi
 [ $removed -eq 1 ] || {
   echo "Nothing to remove: no installed bundle at $bundle"

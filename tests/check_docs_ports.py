@@ -15,6 +15,8 @@ import re
 import sys
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The module is imported from the source tree, which gets no bytecode.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(SOURCE, "scripts"))
 import modgui_page  # noqa: E402
 

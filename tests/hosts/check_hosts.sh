@@ -2,6 +2,7 @@
 # tovric in a Linux host that loads LV2 beyond lilv's own tools, run as its
 # users run it, its output judged by judge_render (the test signal and its
 # judge, tests/support/test_signal.hpp). HOST is one of:
+# - lilv-tools: docs/hosts.md's lv2apply, lv2file and lv2proc commands;
 # - ecasound: file to file;
 # - ecasound-two-channels: a two-channel file, which leaves the probability
 #   unconnected (it must not crash);
@@ -17,7 +18,7 @@
 # Usage: check_hosts.sh BUILD_DIR HOST, or check_hosts.sh --list (the
 # hosts, one a line: tests/CMakeLists.txt makes a test of each)
 set -eu
-hosts="ecasound ecasound-two-channels ffmpeg pipewire-wireplumber pipewire-alone
+hosts="lilv-tools ecasound ecasound-two-channels ffmpeg pipewire-wireplumber pipewire-alone
   pipewire-without-plugin"
 if [ "${1:-}" = --list ]; then
   printf '%s\n' $hosts
@@ -39,6 +40,8 @@ mkdir -p "$work"
 # The build's bundle and LV2's core data, never the machine's plugins.
 export LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH
 
+# A command block of docs/hosts.md, as the reader runs it.
+doc() { sh "$source/tests/support/doc_block.sh" "$source/docs/hosts.md" "$1"; }
 need() { # COMMAND PACKAGE
   command -v "$1" >/dev/null 2>&1 || { echo "skipped: $1 is not installed (Debian package $2)"; exit 77; }
 }
@@ -67,17 +70,39 @@ report() { # STATUS NAME LOG
 }
 
 case $host in
+lilv-tools)
+  need lv2apply lilv-utils
+  need lv2file lv2file
+  need lv2proc lv2proc
+  need sox sox
+  # docs/hosts.md's own commands, in its folder: five seconds of three
+  # files made by sox, run through each of the three hosts, each of which
+  # must write its one channel of every frame.
+  log=$work/lilv-tools.log
+  status=0
+  (cd "$work" && timeout 120 sh -eu -c "$(doc lilv-tools)") </dev/null >"$log" 2>&1 || status=1
+  for out in output.wav output-lv2file.wav output-lv2proc.wav; do
+    shape=$(soxi -c "$work/$out" 2>/dev/null)x$(soxi -s "$work/$out" 2>/dev/null) || true
+    echo "$out: channels x frames $shape" >>"$log"
+    [ "$shape" = 1x240000 ] || status=1
+  done
+  verdict=pass
+  [ $status -eq 0 ] || { cat "$log"; verdict=FAIL; }
+  printf '%-36s %s  %s\n' "lv2apply, lv2file, lv2proc (hosts.md)" "$verdict" \
+    "$(grep -c '1x240000' "$log") of 3 outputs of 1 channel, 240000 frames"
+  [ $verdict = pass ]
+  exit 0
+  ;;
 ecasound)
   need ecasound ecasound
-  # Told the output's format (else a three-channel input gives a
-  # two-channel 16-bit file): one channel of 32-bit float. Its file output
-  # clamps to [-1, 1] and flushes subnormals, so no special values here.
-  "$judge" make "$work/in.wav" --silence 48000 --no-specials
+  # docs/hosts.md's own command, in its folder: input.wav to output.wav.
+  # Its file output clamps to [-1, 1] and flushes subnormals, so no
+  # special values here.
+  "$judge" make "$work/input.wav" --silence 48000 --no-specials
   log=$work/ecasound.log
   status=0
-  timeout 120 ecasound -q -f:f32_le,1,48000 -i "$work/in.wav" -o "$work/ecasound.wav" \
-    -elv2:"$uri" >"$log" 2>&1 || status=1
-  judge_run $status "ecasound (3-channel file)" "$work/ecasound.wav" "$log" --no-specials
+  (cd "$work" && timeout 120 sh -eu -c "$(doc ecasound)") </dev/null >"$log" 2>&1 || status=1
+  judge_run $status "ecasound (3-channel file)" "$work/output.wav" "$log" --no-specials
   ;;
 ecasound-two-channels)
   need ecasound ecasound
@@ -99,14 +124,25 @@ ecasound-two-channels)
   ;;
 ffmpeg)
   need ffmpeg ffmpeg
-  "$judge" make "$work/in.wav" --silence 48000
+  need sox sox
+  # docs/hosts.md's own commands, in its folder: input.wav to output.wav,
+  # then the three channels as mono files, in1.wav, in2.wav and p.wav
+  # (without the special values, which sox changes; it clamps the
+  # probability to [-1, 1], which keeps its meaning), to output.wav again.
+  "$judge" make "$work/input.wav" --silence 48000
   log=$work/ffmpeg.log
-  # The filter's option parser needs the URI's colons escaped twice.
-  escaped=$(echo "$uri" | sed 's/:/\\\\\\:/g')
   status=0
-  timeout 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/in.wav" \
-    -af "lv2=p=$escaped" -c:a pcm_f32le "$work/ffmpeg.wav" >"$log" 2>&1 || status=1
-  judge_run $status "FFmpeg lv2 filter" "$work/ffmpeg.wav" "$log"
+  (cd "$work" && timeout 120 sh -eu -c "$(doc ffmpeg)") </dev/null >"$log" 2>&1 || status=1
+  [ $status -ne 0 ] || "$judge" judge "$work/output.wav" >>"$log" 2>&1 || status=1
+  [ $status -eq 0 ] || report $status "FFmpeg lv2 filter" "$log"
+  rm -f "$work/output.wav"
+  "$judge" make "$work/input.wav" --silence 48000 --no-specials
+  for file in "1 in1" "2 in2" "3 p"; do
+    set -- $file
+    sox -V1 "$work/input.wav" -e floating-point -b 32 "$work/$2.wav" remix "$1" || status=1
+  done
+  (cd "$work" && timeout 120 sh -eu -c "$(doc ffmpeg-amerge)") </dev/null >>"$log" 2>&1 || status=1
+  judge_run $status "FFmpeg lv2 filter (its two commands)" "$work/output.wav" "$log" --no-specials
   ;;
 esac
 

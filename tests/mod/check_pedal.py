@@ -17,6 +17,8 @@ import shutil
 import sys
 import tempfile
 
+# The module is imported from the source tree, which gets no bytecode.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import modgui_page  # noqa: E402
 

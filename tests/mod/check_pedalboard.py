@@ -22,6 +22,8 @@ import os
 import subprocess
 import sys
 
+# The module is imported from the source tree, which gets no bytecode.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import modgui_page  # noqa: E402
 
@@ -59,6 +61,9 @@ if mod_cv is not None and not all(os.path.isdir(os.path.join(mod_cv, b)) for b i
 
 facts = read(pedalboard)
 known = modgui_page.plugins(read(bundle))
+if not known:
+    print("FAIL: the bundle at %s describes no plugin" % bundle)
+    sys.exit(1)
 tovric = next(iter(known))
 if mod_cv is not None:
     for name in CV_BUNDLES.values():

@@ -1,0 +1,100 @@
+#!/bin/sh
+# Every judge fails on nothing: each program or script that reads a result
+# and passes or fails it is fed an empty or a wrong input, and must fail
+# and say what it missed. One row a judge's case:
+#   NAME | COMMAND (run by sh, in the work folder) | words it must print
+# (every row expects a failing exit status).
+# Usage: check_judges.sh BUILD_DIR
+set -eu
+build=$(cd "${1:-build}" && pwd)
+. "$build/tovric-build.env"
+source=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export build source judge="$TOVRIC_TESTS_DIR/judge_render"
+bench=$build/bench/instruction_count
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+# The inputs: a render with no frames, one of silence, Input 1 alone (as a
+# bypassed plugin passes it; channel 1 of the test signal), an
+# empty folder, and a valgrind that simulates no branches whatever it is
+# told.
+"$python" - "$work" <<'PY'
+import sys, wave
+for name, frames in (("empty", 0), ("silence", 48000)):
+    with wave.open("%s/%s.wav" % (sys.argv[1], name), "wb") as w:
+        w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
+        w.writeframes(b"\0\0" * frames)
+PY
+"$judge" make "$work/signal.wav" >/dev/null
+: >"$work/empty.raw"
+mkdir "$work/empty"
+mkdir "$work/bin"
+valgrind=$(command -v valgrind || true)
+cat >"$work/bin/valgrind" <<VALGRIND
+#!/bin/sh
+for a; do shift; [ "\$a" = --branch-sim=yes ] && a=--branch-sim=no; set -- "\$@" "\$a"; done
+exec $valgrind "\$@"
+VALGRIND
+chmod +x "$work/bin/valgrind"
+package_files="./usr/lib/lv2/tovric.lv2/manifest.ttl
+./usr/share/doc/tovric-lv2/examples/tovric-filter-chain.conf
+./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
+./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/manifest.ttl"
+export package_files
+# debian/control without lv2-dev, and with a <!nocheck> entry that no test
+# job installs.
+sed 's/, lv2-dev//' "$source/debian/control" >"$work/control-without"
+sed 's/^\(Build-Depends:.*\)$/\1, no-such-tool <!nocheck>/' "$source/debian/control" >"$work/control-nocheck"
+
+# NAME  COMMAND  => WORDS
+cat >"$work/cases" <<'CASES'
+render_empty     "$judge" judge empty.wav                         => 0 of the signal's
+render_silence   "$judge" judge silence.wav --find-start          => 0 of the signal's
+render_exact     "$judge" judge silence.wav --exact-length        => FAIL: 48000 frames, the signal has
+render_input1    "$judge" judge signal.wav                        => : FAIL
+mirror_empty     "$judge" same empty.raw                          => 0 of
+branch_totals    PATH=$PWD/bin:$PATH sh "$source/scripts/instructions.sh" "$build" --over => no branch totals
+bench_stream     "$build/bench/instruction_count" random --stream half => case 'random' runs the stream of 'half'
+package_examples sh "$source/tests/support/same_lines.sh" package "$package_files" "$(echo "$package_files" | grep -v pedalboard)" => package lacks: ./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
+list_empty       sh "$source/tests/support/same_lines.sh" package "$package_files" "" => package is empty
+pedalboard_empty "$python" "$source/tests/mod/check_pedalboard.py" empty "$TOVRIC_LV2_PATH/tovric.lv2" => names no pedalboard
+pedalboard_nobundle "$python" "$source/tests/mod/check_pedalboard.py" "$source/docs/mod/Tovric_probability_knob.pedalboard" empty => describes no plugin
+ports_empty      "$python" "$source/tests/check_docs_ports.py" empty => describes no ports
+shipped_empty    "$python" "$source/tests/check_shipped_values.py" "$TOVRIC_LV2_PATH/tovric.lv2" --pedalboard empty => knob/Control's value is 0 values, the guide says 0.5
+build_depends    sh "$source/tests/check_build_depends.sh" control-without => holds too: lv2-dev
+nocheck_depends  sh "$source/tests/check_build_depends.sh" control-nocheck => no-such-tool is <!nocheck>
+empty_control    sh "$source/tests/check_build_depends.sh" empty => no empty
+no_host_selected cd "$source" && ctest --preset arm-hosts -L "^no such label$" => No tests were found
+CASES
+export python TOVRIC_LV2_PATH
+failed=0
+rows=0
+while IFS= read -r row; do
+  name=${row%% *}
+  command=${row#"$name"}
+  command=${command%% => *}
+  words=${row##* => }
+  rows=$((rows + 1))
+  skip=""
+  case $name in
+  branch_totals) [ -n "$valgrind" ] || skip="no valgrind"; [ -x "$bench" ] || skip="no bench build" ;;
+  bench_stream) [ -x "$bench" ] || skip="no bench build" ;;
+  no_host_selected) [ "$build" = "$source/build" ] || skip="not the presets' build/" ;;
+  esac
+  [ -z "$skip" ] || { echo "$name: skipped ($skip)"; continue; }
+  status=0
+  (cd "$work" && sh -c "$command") </dev/null >"$work/out.txt" 2>&1 || status=$?
+  if [ $status -eq 0 ]; then
+    verdict="FAIL (it passed)"
+  elif ! grep -qF -- "$words" "$work/out.txt"; then
+    verdict="FAIL (it did not say: $words)"
+  else
+    verdict="failed as it should ($status): $(grep -F -- "$words" "$work/out.txt" | head -n 1)"
+  fi
+  case $verdict in FAIL*) failed=1; sed 's/^/    /' "$work/out.txt" ;; esac
+  echo "$name: $verdict"
+done <"$work/cases"
+[ $rows -gt 0 ] || { echo "FAIL: no cases"; exit 1; }
+exit $failed

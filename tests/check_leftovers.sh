@@ -1,0 +1,83 @@
+#!/bin/sh
+# Nothing left behind, and nothing taken that tovric did not make: on a copy
+# of the source tree, with a HOME and a TMPDIR of its own, each row runs make
+# targets as a user who is not root (as root: as nobody), then holds
+# - the tree to what it held, but for the build folders (build, build-*);
+# - TMPDIR to what it held;
+# - HOME to what it held;
+# - build/'s CMake cache to no absolute install folder.
+# Rows: NAME | what HOME holds before (- nothing) | commands
+#   install          a HOME without ~/.lv2: make install makes it, and
+#                    make uninstall removes it;
+#   install_kept     a HOME with an empty ~/.lv2: make uninstall keeps it;
+#   install_lv2dir   LV2DIR=... make install, then cmake --install --prefix
+#                    P installs into P (the cache kept no LV2DIR);
+#   check            make check;
+#   check_release    make check-release.
+# Usage: check_leftovers.sh SOURCE_DIR ROW   (--list: the rows)
+set -eu
+rows='install        | -    | make install && make uninstall
+install_kept     | .lv2 | make install && make uninstall
+install_lv2dir   | -    | LV2DIR=$WORK/out/dest make install && cmake --install build --prefix $WORK/out/prefix >/dev/null && test -f $WORK/out/prefix/lib/lv2/tovric.lv2/manifest.ttl && LV2DIR=$WORK/out/dest make uninstall
+check            | -    | make check
+check_release    | -    | make check-release'
+if [ "${1:-}" = --list ]; then
+  echo "$rows" | cut -d'|' -f1 | tr -d ' '
+  exit 0
+fi
+source=$(cd "${1:?usage: check_leftovers.sh SOURCE_DIR ROW}" && pwd)
+name=${2:?usage: check_leftovers.sh SOURCE_DIR ROW}
+row=$(echo "$rows" | awk -F'|' -v n="$name" '{ k = $1; gsub(/ /, "", k) } k == n')
+[ -n "$row" ] || { echo "check_leftovers.sh: no row '$name'" >&2; exit 2; }
+field() { echo "$row" | cut -d'|' -f"$1" | sed 's/^ *//; s/ *$//'; }
+home_before=$(field 2) commands=$(field 3)
+# A make check inside make check would run these rows again.
+[ -z "${TOVRIC_LEFTOVERS_NESTED:-}" ] || { echo "skipped: inside a row of check_leftovers.sh"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 0755 "$work"
+mkdir -p "$work/home" "$work/tmp" "$work/tree" "$work/out"
+[ "$home_before" = - ] || mkdir -p "$work/home/$home_before"
+# The tree as it is, committed in a repository of its own (the release
+# wants one), without its build folders.
+tar -C "$source" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$work/tree" -xf -
+(cd "$work/tree" && git init -q && git add -A &&
+  git -c user.name=tovric -c user.email=tovric@localhost commit -qm tree) ||
+  { echo "FAIL: cannot commit the copy of the tree"; exit 1; }
+as_user="env"
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || { echo "skipped: setpriv is missing (Debian package util-linux)"; exit 77; }
+  chown -R nobody:nogroup "$work/home" "$work/tmp" "$work/tree" "$work/out"
+  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env"
+fi
+# Every path below DIR, relative, but for those matching the extended
+# regular expression SPARE; "." always, so that no listing is empty.
+listing() { # DIR SPARE
+  (cd "$1" && find . -mindepth 1 | grep -Ev "$2" || true; echo .) | LC_ALL=C sort
+}
+tree_spare='^\./(build|build-[^/]*)(/|$)'
+before_tree=$(listing "$work/tree" "$tree_spare")
+before_tmp=$(listing "$work/tmp" '^$')
+before_home=$(listing "$work/home" '^$')
+
+status=0
+(cd "$work/tree" && $as_user -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$work/home" TMPDIR="$work/tmp" \
+  WORK="$work" TOVRIC_LEFTOVERS_NESTED=1 sh -c "$commands") >"$work/log" 2>&1 || status=$?
+[ $status -eq 0 ] || { tail -n 40 "$work/log"; echo "FAIL: $commands (exit $status)"; exit 1; }
+
+same() { sh "$source/tests/support/same_lines.sh" "$@" || failed=1; }
+failed=0
+same "the source tree after '$commands'" "$before_tree" "$(listing "$work/tree" "$tree_spare")"
+same "TMPDIR after '$commands'" "$before_tmp" "$(listing "$work/tmp" '^$')"
+same "HOME after '$commands'" "$before_home" "$(listing "$work/home" '^$')"
+cache=$work/tree/build/CMakeCache.txt
+if [ -f "$cache" ]; then
+  absolute=$(grep -E '^(LV2DIR|CMAKE_INSTALL_PREFIX)[:=]' "$cache" | grep -F "$work" || true)
+  [ -z "$absolute" ] || { echo "build/'s CMake cache keeps an install folder of this run: $absolute"; failed=1; }
+fi
+tail -n 3 "$work/log"
+[ $failed -eq 0 ] || { echo "FAIL: $name left something behind, or took something"; exit 1; }
+kept=""
+[ "$home_before" = - ] || kept=" (HOME keeps its $home_before)"
+echo "$name: '$commands' left nothing behind in the tree, TMPDIR or HOME$kept"
