@@ -95,11 +95,15 @@ if [ "$mode" = "--judge" ]; then
     exit verdict == "within" ? 0 : 1 }'
   exit
 fi
-floor=$(count floor "" | awk '{ print $1, $2 }')
+# A case whose log cannot be judged fails the table, after the rest.
+failed=0
+floor=$(count floor "") || failed=1
 printf '%-10s %12s %10s %14s %10s\n' case "instr/sample" "own" "mispred/sample" "own"
 echo "floor $floor" | awk '{ printf "%-10s %12s %10s %14s %10s\n", $1, $2, "-", $3, "-" }'
 for c in half random ones zeros aliased; do
-  echo "$c $(count $c)" | awk '{
+  figures=$(count $c) || failed=1
+  echo "$c $figures" | awk '{
     printf "%-10s %12s %10s %14s %10s\n", $1, $2, $4, $3, $5 }'
 done
 echo "bounds of the own cost (random case): $max_instructions instructions, $max_mispredicts mispredictions a sample"
+exit $failed

@@ -55,7 +55,7 @@ render_silence   "$judge" judge silence.wav --find-start          => 0 of the si
 render_exact     "$judge" judge silence.wav --exact-length        => FAIL: 48000 frames, the signal has
 render_input1    "$judge" judge signal.wav                        => : FAIL
 mirror_empty     "$judge" same empty.raw                          => 0 of
-branch_totals    PATH=$PWD/bin:$PATH sh "$source/scripts/instructions.sh" "$build" --over => no branch totals
+branch_totals    PATH=$PWD/bin:$PATH sh "$source/scripts/instructions.sh" "$build" --judge => has no counts of: Bcm
 bench_stream     "$build/bench/instruction_count" random --stream half => case 'random' runs the stream of 'half'
 package_examples sh "$source/tests/support/same_lines.sh" package "$package_files" "$(echo "$package_files" | grep -v pedalboard)" => package lacks: ./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
 list_empty       sh "$source/tests/support/same_lines.sh" package "$package_files" "" => package is empty

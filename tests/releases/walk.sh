@@ -52,7 +52,8 @@ if [ -d "$source/../shared" ]; then
   cp -r "$source/../shared" "$root/walk/clone/shared"
 fi
 # The README's blocks, each a file that a step sources.
-blocks="install-tools from-source check-install uninstall check-release plain-build install-deb"
+blocks="install-tools from-source check-install use-lv2apply uninstall check-release plain-build
+  install-deb install-archive"
 for name in $blocks; do
   sh "$source/tests/support/doc_block.sh" "$source/README.md" "$name" >"$root/walk/$name.sh"
 done
@@ -113,6 +114,7 @@ source)
 step install-tools 900 '. /walk/install-tools.sh' &&
 step from-source 5400 '. /walk/from-source.sh' &&
 step check-install 60 '. /walk/check-install.sh' &&
+step use-lv2apply 300 'cd "\$(mktemp -d)" && . /walk/use-lv2apply.sh && test -s output.wav' &&
 step uninstall 300 '. /walk/uninstall.sh' &&
 step not-listed 60 '! lv2ls | grep -q tovric' &&
 step check-release 5400 '. /walk/check-release.sh' &&
@@ -125,13 +127,18 @@ package)
   deb=$(ls "$release_dir"/tovric-lv2_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
   [ -n "$deb" ] || { echo "FAIL: no release .deb in $release_dir"; exit 1; }
   mkdir -p "$root/walk/release"
-  cp "$deb" "$release_dir/SHA256SUMS" "$root/walk/release/"
+  archive=$release_dir/tovric-$TOVRIC_VERSION-linux-$(sh "$source/scripts/processor.sh" archive \
+    "$(dpkg --print-architecture)").tar.gz
+  cp "$deb" "$archive" "$release_dir/SHA256SUMS" "$root/walk/release/"
+  # The CMake that make's presets need, as make says it.
+  need=$(sed -n 's/.*"cmakeMinimumRequired": *{"major": *\([0-9]*\), *"minor": *\([0-9]*\).*/\1.\2/p' \
+    "$source/CMakePresets.json")
   cat >"$root/walk/run.sh" <<RUN
 . /walk/steps.sh
 step install-tools 900 '. /walk/install-tools.sh'
 for target in demo check install; do
   EXPECT=fail step "make-\$target" 60 "make \$target" &&
-  grep -q 'CMake 3.25' "/walk/make-\$target.log" && grep -q '\.deb' "/walk/make-\$target.log" &&
+  grep -q 'CMake $need' "/walk/make-\$target.log" && grep -q '\.deb' "/walk/make-\$target.log" &&
     grep -q 'plain' "/walk/make-\$target.log" ||
     { echo "FAIL  make \$target did not name the CMake it needs and the two ways that remain"; failed=1; }
   ! grep -q 'Installing missing' "/walk/make-\$target.log" ||
@@ -139,6 +146,9 @@ for target in demo check install; do
 done
 step plain-build 1800 '. /walk/plain-build.sh'
 step plain-listed 60 '. /walk/check-install.sh' && step plain-removed 60 'rm -r ~/.lv2/tovric.lv2'
+step install-archive 300 'cd /walk/release && . /walk/install-archive.sh' &&
+step archive-listed 60 '. /walk/check-install.sh && test -f ~/.lv2/tovric.lv2/manifest.ttl' &&
+step archive-removed 60 'rm -r ~/.lv2/tovric.lv2'
 step install-deb 900 'cd /walk/release && sudo sh -e /walk/install-deb.sh'
 step deb-listed 60 '. /walk/check-install.sh && test -f /usr/lib/lv2/tovric.lv2/manifest.ttl'
 exit \$failed
