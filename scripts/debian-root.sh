@@ -48,7 +48,10 @@ make)
   # One argument per apt line, as mmdebstrap takes them.
   echo "$lines" | tr '\n' '\0' |
     xargs -0 mmdebstrap --quiet --variant=minbase --include="$packages" \
-      --customize-hook='echo "LANG=C.UTF-8" >"$1/etc/default/locale"' "$codename" "$dir"
+      --customize-hook='echo "LANG=C.UTF-8" >"$1/etc/default/locale"' \
+      --customize-hook='hostname >"$1/etc/hostname"' \
+      --customize-hook='printf "127.0.0.1 localhost\n127.0.1.1 %s\n" "$(hostname)" >"$1/etc/hosts"' \
+      "$codename" "$dir"
   ;;
 run)
   dir=$(cd "${2:?$usage}" && pwd)

@@ -31,7 +31,10 @@ echo "$plain $padded" | awk '{ d = $4 - $1; if (d < 0.995 || d > 1.005) exit 1 }
 # The random case's row: "random ALL OWN MISPRED_ALL MISPRED_OWN".
 row() { awk '$1 == "random" { print $2, $3 }'; }
 libc=$(sh "$judge" "$build" | row)
-other=$(LD_PRELOAD=$costly sh "$judge" "$build" | row)
+# LD_PRELOAD splits its list at spaces: the library goes through a path
+# without any (a build in a home named with a space, say).
+cp "$costly" "$tmp/libcostly_rand.so"
+other=$(LD_PRELOAD=$tmp/libcostly_rand.so sh "$judge" "$build" | row)
 echo "random case, all and own instructions a sample: libc's rand() $libc; another rand() $other"
 if [ -z "$libc" ] || [ -z "$other" ]; then fail "no random row in the judge's table"; fi
 [ "${libc% *}" != "${other% *}" ] || fail "the preloaded rand() did not change the whole figure (not preloaded?)"
