@@ -21,7 +21,8 @@ marked)
     unmarked=$(sh "$block" --unmarked "$source/$doc" || true)
     [ -z "$unmarked" ] && { echo "$doc: every block is run or marked"; continue; }
     failed=1
-    for at in $unmarked; do
+    # One place a line: the checkout's path may hold spaces.
+    printf '%s\n' "$unmarked" | while IFS= read -r at; do
       echo "FAIL: ${at#"$source/"}: a command block that no test runs and no <!-- not run: REASON --> explains"
     done
   done

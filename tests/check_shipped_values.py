@@ -53,7 +53,7 @@ try:
 except (OSError, subprocess.CalledProcessError) as error:
     facts = []
     print("the pedalboard's Turtle at %s does not read: %s" % (pedalboard, error))
-base = "file://" + pedalboard + "/"
+base = modgui_page.path_uri(pedalboard) + "/"
 
 
 def local(uri):
