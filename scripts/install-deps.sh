@@ -16,6 +16,15 @@ cross_compilers() {
   for name in $(sh "$table" cross); do echo "g++-$(sh "$table" triple "$name")"; done
 }
 
+# The compilers that make check-builds sweeps on this release
+# (cmake/debian-releases.txt), where the table names them.
+release_compilers() {
+  for field in gcc clang; do
+    value=$(sh "$(dirname "$0")/debian-release.sh" "$field" native 2>/dev/null) || continue
+    [ "$value" = - ] || echo "$value"
+  done
+}
+
 packages() {
   case $1 in
   build) echo cmake make g++ pkg-config lv2-dev ;;
@@ -23,7 +32,7 @@ packages() {
     lv2file lv2proc valgrind python3 ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
-  builds) echo clang lld dpkg-dev valgrind ;;
+  builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
   release) echo git build-essential fakeroot dpkg-dev debhelper lintian $(cross_compilers) ;;
   ardour) echo ardour lilv-utils lua5.3 ;;
   mod) echo chromium python3 python3-pil sordi ;;
