@@ -83,6 +83,19 @@ APT::Sandbox::User "$(id -un)";
 CONF
 export APT_CONFIG="$here/apt.conf"
 quiet_apt "$here/update.log" apt-get -q update
+# Each pinned name must be a package of the release: apt would take a name
+# that another package merely provides (libasound2 for libasound2t64, say)
+# and hide a table gone stale.
+missing=""
+for package in $libraries; do
+  apt-cache show --no-all-versions "$package" 2>/dev/null | grep -qx "Package: $package" ||
+    missing="$missing $package"
+done
+[ -z "$missing" ] || {
+  echo "debian-userland.sh: Debian $codename's $name archive has no package$missing" \
+    "(userland, cmake/debian-releases.txt)" >&2
+  exit 1
+}
 # shellcheck disable=SC2086
 quiet_apt "$here/uris.log" apt-get -qq --print-uris install -y --download-only --no-install-recommends $libraries
 grep "^'" "$here/uris.log" >"$here/uris" || true
