@@ -156,9 +156,11 @@ check-release: tests
 	@$(DEPS) release $(CROSS)
 	@sh scripts/suite.sh release -j $(JOBS)
 
-# The release's packages and archives in Debian 12's own hosts of the
+# The release's packages and archives in Debian's own hosts of the
 # processors marked so in cmake/processors.txt, in a root of their
-# userland under qemu: the userland is downloaded first (into ~/.cache).
+# userland under qemu: the userland of this machine's release (or of
+# TOVRIC_USERLAND_RELEASE), as cmake/debian-releases.txt pins it, is
+# downloaded first (into ~/.cache).
 HOSTED := $(shell scripts/processor.sh where hosts yes)
 check-arm-hosts: tests
 	@$(DEPS) release $(CROSS)

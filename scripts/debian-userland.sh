@@ -1,66 +1,142 @@
 #!/bin/sh
-# Downloads what a Debian 12 userland of another processor needs to run the
+# Downloads what a Debian userland of another processor needs to run the
 # release in Debian's own hosts of that processor: lilv's tools, lv2file,
-# jalv, JACK and ecasound with their libraries, LV2's core data, and the
-# host's static qemu. Nothing is installed on this machine: a private apt
-# (its own lists, cache and an empty status, through APT_CONFIG, with this
-# machine's sources) downloads into the cache, and the static qemu comes
-# from qemu-user-static, downloaded and only unpacked (installing it
-# would take binfmt_misc over from qemu-user-binfmt).
-# Usage: debian-userland.sh NAME   (NAME: arm64 or armhf, as processors.txt)
-#   CACHE: TOVRIC_USERLAND_CACHE, else ~/.cache/tovric/debian-userland
+# jalv, JACK and ecasound with their libraries, LV2's core data, and this
+# machine's static qemu. The release's row of cmake/debian-releases.txt
+# names the packages (userland), the qemu package and its emulators'
+# names. Nothing is installed on this machine, and it works as any user: a
+# private apt (its own lists, cache and an empty status, through
+# APT_CONFIG, with the release's sources from this machine's archive)
+# downloads into the cache, and the static qemu is downloaded and only
+# unpacked (installing it could take binfmt_misc over). apt's download
+# size is said before anything is fetched.
+# Usage: debian-userland.sh NAME [CODENAME]
+#   NAME: a processor of the release's arm_hosts (processors.txt's name);
+#   CODENAME: the userland's Debian release: TOVRIC_USERLAND_RELEASE, else
+#     this machine's
+#   CACHE: TOVRIC_USERLAND_CACHE, else ~/.cache/tovric/debian-userland;
+#   the userland goes to CACHE/CODENAME/NAME, the qemu to CACHE/qemu/NATIVE
 set -eu
-name=${1:?usage: debian-userland.sh NAME}
+name=${1:?usage: debian-userland.sh NAME [CODENAME]}
+scripts=$(cd "$(dirname "$0")" && pwd)
+release() { sh "$scripts/debian-release.sh" "$@"; }
+native=$(release native)
+codename=${2:-${TOVRIC_USERLAND_RELEASE:-$native}}
 cache=${TOVRIC_USERLAND_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovric/debian-userland}
-here=$cache/$name
-emulator=$(sh "$(dirname "$0")/processor.sh" emulator "$name")
+here=$cache/$codename/$name
+qemu_dir=$cache/qemu/$native
+emulator=$(sh "$scripts/processor.sh" emulator "$name")
+title="Debian $(release version "$codename") ($codename) $name"
 
-# Libraries come with their dependencies; the host programs alone, since
-# their full dependencies add GUI toolkits that their console use never
-# loads. dpkg, sh, rm, diff and ldconfig are what dpkg wants to find.
-libraries="libc6 lilv-utils lv2file lv2-dev libjack-jackd2-0 libsuil-0-0 libsystemd0
-  libdbus-1-3 libreadline8 libtinfo6 libaudiofile1 liblo7 libasound2 libsndfile1
-  libsamplerate0 dpkg dash coreutils diffutils libc-bin"
+libraries=$(release userland "$codename" | tr ',' ' ')
+[ "$libraries" != - ] || { echo "debian-userland.sh: Debian $codename pins no userland (cmake/debian-releases.txt)" >&2; exit 2; }
+echo ",$(release arm_hosts "$codename")," | grep -q ",$name," || {
+  echo "debian-userland.sh: $name is not among Debian $codename's arm_hosts (cmake/debian-releases.txt)" >&2
+  exit 2
+}
 programs="jackd2 jalv ecasound"
+qemu=$(release qemu "$native")
+program=$(release qemu_static "$native" | sed "s/@/$emulator/")
 
-if [ -f "$here/complete" ] && [ -x "$cache/qemu/$emulator-static" ]; then
-  echo "Debian 12's $name userland is in $here"
+if [ -f "$here/complete" ] && [ -x "$qemu_dir/$emulator" ]; then
+  echo "$title userland is in $here"
   exit 0
 fi
-echo "Downloading Debian 12's $name packages (about 20 MB) and the static qemu into $cache:"
-echo "  $(echo $libraries $programs) qemu-user-static"
+
+# Runs apt, its output in LOG: all of it where it fails, its warnings
+# where it does not (but for the one that it downloads unsandboxed into a
+# folder that its sandbox user cannot reach, which is no news).
+quiet_apt() { # LOG COMMAND...
+  log=$1
+  shift
+  if "$@" >"$log" 2>&1; then
+    grep '^W:' "$log" | grep -v 'unsandboxed' >&2 || true
+  else
+    status=$?
+    grep -v 'unsandboxed' "$log" >&2 || true
+    echo "debian-userland.sh: $* failed" >&2
+    return $status
+  fi
+}
+# The files that apt would fetch, from its --print-uris lines: URI, file,
+# size, hash.
+megabytes() {
+  awk '{ sum += $3 } END { printf "%.1f MB in %d file%s", sum / 1e6, NR, NR == 1 ? "" : "s" }' "$@"
+}
+
 rm -rf "$here"
-mkdir -p "$here/state/lists/partial" "$here/archives/partial" "$cache/qemu"
+mkdir -p "$here/state/lists/partial" "$here/archives/partial" "$here/parts" "$qemu_dir"
 : >"$here/status"
+sh "$scripts/debian-root.sh" mirror "$codename" >"$here/sources.list"
 cat >"$here/apt.conf" <<CONF
 Dir::State "$here/state";
 Dir::State::status "$here/status";
 Dir::Cache "$here";
 Dir::Cache::archives "$here/archives";
+Dir::Etc::sourcelist "$here/sources.list";
+Dir::Etc::sourceparts "$here/parts";
 APT::Architecture "$name";
 APT::Architectures { "$name"; };
 Acquire::Languages "none";
 Debug::NoLocking "true";
-APT::Sandbox::User "root";
+APT::Sandbox::User "$(id -un)";
 CONF
-export APT_CONFIG=$here/apt.conf
-apt-get -qq update
+export APT_CONFIG="$here/apt.conf"
+quiet_apt "$here/update.log" apt-get -q update
+# Each pinned name must be a package of the release: apt would take a name
+# that another package merely provides (libasound2 for libasound2t64, say)
+# and hide a table gone stale.
+missing=""
+for package in $libraries; do
+  apt-cache show --no-all-versions "$package" 2>/dev/null | grep -qx "Package: $package" ||
+    missing="$missing $package"
+done
+[ -z "$missing" ] || {
+  echo "debian-userland.sh: Debian $codename's $name archive has no package$missing" \
+    "(userland, cmake/debian-releases.txt)" >&2
+  exit 1
+}
 # shellcheck disable=SC2086
-apt-get -qq install -y --download-only --no-install-recommends $libraries 2>&1 |
-  grep -v 'unsandboxed' || true
+quiet_apt "$here/uris.log" apt-get -qq --print-uris install -y --download-only --no-install-recommends $libraries
+grep "^'" "$here/uris.log" >"$here/uris" || true
 # shellcheck disable=SC2086
-(cd "$here/archives" && apt-get -qq download $programs 2>&1 | grep -v 'unsandboxed' || true)
+(cd "$here/archives" && quiet_apt "$here/program-uris.log" apt-get -qq --print-uris download $programs)
+grep "^'" "$here/program-uris.log" >>"$here/uris" || true
 unset APT_CONFIG
-for program in $programs; do
-  ls "$here/archives/${program}_"*".deb" >/dev/null 2>&1 ||
-    { echo "debian-userland.sh: $program was not downloaded" >&2; exit 1; }
+# The qemu package stays in the cache, for the emulators of the other
+# processors.
+qemu_deb() { find "$qemu_dir" -maxdepth 1 -name "${qemu}_*.deb" | head -n 1; }
+: >"$here/qemu-uris"
+if [ -z "$(qemu_deb)" ]; then
+  (cd "$qemu_dir" && quiet_apt "$here/qemu-uris.log" apt-get -qq --print-uris download "$qemu")
+  grep "^'" "$here/qemu-uris.log" >"$here/qemu-uris" || true
+fi
+echo "Downloading $title userland, $(megabytes "$here/uris"), into $here,"
+if [ -s "$here/qemu-uris" ]; then
+  echo "and $qemu ($(megabytes "$here/qemu-uris")) for its $program, into $qemu_dir:"
+else
+  echo "with $program from the $qemu in $qemu_dir:"
+fi
+# shellcheck disable=SC2086
+echo "  $(printf '%s ' $libraries)(with their dependencies), $programs"
+
+export APT_CONFIG="$here/apt.conf"
+# shellcheck disable=SC2086
+quiet_apt "$here/install.log" apt-get -qq install -y --download-only --no-install-recommends $libraries
+# shellcheck disable=SC2086
+(cd "$here/archives" && quiet_apt "$here/download.log" apt-get -qq download $programs)
+unset APT_CONFIG
+for package in $programs; do
+  ls "$here/archives/${package}_"*".deb" >/dev/null 2>&1 ||
+    { echo "debian-userland.sh: $package was not downloaded" >&2; exit 1; }
 done
 
-if [ ! -x "$cache/qemu/$emulator-static" ]; then
-  (cd "$cache/qemu" && rm -f ./*.deb && apt-get -qq -o APT::Sandbox::User=root download qemu-user-static 2>&1 |
-    grep -v 'unsandboxed' || true)
-  dpkg-deb --fsys-tarfile "$cache/qemu/"qemu-user-static_*.deb |
-    tar -x -C "$cache/qemu" --strip-components=3 "./usr/bin/$emulator-static"
+if [ ! -x "$qemu_dir/$emulator" ]; then
+  [ -n "$(qemu_deb)" ] ||
+    (cd "$qemu_dir" && quiet_apt "$here/qemu.log" apt-get -qq -o APT::Sandbox::User="$(id -un)" download "$qemu")
+  dpkg-deb --fsys-tarfile "$(qemu_deb)" | tar -x -O "./usr/bin/$program" >"$qemu_dir/$emulator.new"
+  chmod +x "$qemu_dir/$emulator.new"
+  mv "$qemu_dir/$emulator.new" "$qemu_dir/$emulator"
 fi
-touch "$here/complete"
-echo "Debian 12's $name userland is in $here"
+echo "$codename" >"$here/complete"
+echo "$title userland is in $here"

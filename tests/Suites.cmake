@@ -42,7 +42,14 @@ add_test(NAME release_build_depends COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check
 set_tests_properties(release_build_depends PROPERTIES LABELS install)
 
 # The release in Debian's own hosts of other processors, in a root of
-# their userland under qemu (make check-arm-hosts downloads the userland).
+# their userland under qemu (make check-arm-hosts downloads the userland):
+# every processor whose hosts the release has (cmake/debian-releases.txt)
+# selected, and each run.
+add_test(NAME arm_hosts_selection COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/arm/check_arm_selection.sh)
+set_tests_properties(arm_hosts_selection PROPERTIES LABELS arm-hosts)
+add_test(NAME arm_hosts_selection_cases COMMAND sh
+         ${CMAKE_CURRENT_SOURCE_DIR}/arm/check_arm_selection_cases.sh)
+set_tests_properties(arm_hosts_selection_cases PROPERTIES LABELS tools)
 foreach(name IN LISTS arm_hosts)
   add_test(NAME arm_hosts_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/arm/check_arm_hosts.sh
            ${CMAKE_BINARY_DIR} ${name})

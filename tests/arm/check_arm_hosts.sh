@@ -1,9 +1,11 @@
 #!/bin/sh
-# The release in Debian 12's own hosts of another processor, as its users
-# run it: a userland of that processor (scripts/debian-userland.sh
-# downloads it) unpacked into a root, its programs run there under the
-# static qemu (chroot ROOT qemu-NAME-static PROGRAM), all in a mount
-# namespace of its own with a private /dev/shm. In that root:
+# The release in a Debian release's own hosts of another processor, as its
+# users run it: a userland of that processor (scripts/debian-userland.sh
+# downloads the packages that the release's row of
+# cmake/debian-releases.txt pins) unpacked into a root with /usr merged,
+# as Debian installs it, its programs run there under this machine's
+# static qemu (chroot ROOT qemu-NAME PROGRAM), all in a mount namespace of
+# its own with a private /dev/shm. In that root:
 # - the release's .deb installs into the root's own dpkg database, its
 #   Depends checked against the root's libc6;
 # - lv2ls finds the plugin, and lv2info shows the ports and class that
@@ -14,56 +16,82 @@
 #   judges every output sample;
 # - the package removed, the release's bundle archive unpacked into
 #   ~/.lv2 works in lv2apply as well.
+# Each line it prints names the userland's release, as the root's own
+# os-release says it, and the processor.
 # Exits 77 (skipped) where the userland or the release is missing, or the
 # machine allows no mount namespace.
 # Usage: check_arm_hosts.sh BUILD_DIR NAME
-#   TOVRIC_RELEASE_DIR: the release's files, if not those of the release tests
+#   TOVRIC_USERLAND_RELEASE: the userland's Debian release, this machine's
+#     by default; TOVRIC_RELEASE_DIR: the release's files, if not those of
+#     the release tests
 set -eu
 build=$(cd "${1:-build}" && pwd)
 name=${2:?usage: check_arm_hosts.sh BUILD_DIR NAME}
 . "$build/tovric-build.env"
 source=$(cd "$(dirname "$0")/../.." && pwd)
 processor() { sh "$source/scripts/processor.sh" "$@"; }
+native=$(sh "$source/scripts/debian-release.sh" native)
+codename=${TOVRIC_USERLAND_RELEASE:-$native}
 cache=${TOVRIC_USERLAND_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovric/debian-userland}
+userland=$cache/$codename/$name
 release=${TOVRIC_RELEASE_DIR:-$build/check-release/a}
 judge=$TOVRIC_TESTS_DIR/judge_render
 skip() { echo "skipped: $*"; exit 77; }
-emulator=$(processor emulator "$name")-static
+emulator=$(processor emulator "$name")
+qemu=$cache/qemu/$native/$emulator
 deb=$release/tovric-lv2_${TOVRIC_VERSION}-1_$name.deb
 archive=$release/tovric-$TOVRIC_VERSION-linux-$(processor archive "$name").tar.gz
-[ -f "$cache/$name/complete" ] && [ -x "$cache/qemu/$emulator" ] ||
-  skip "no Debian $name userland in $cache (make check-arm-hosts downloads it)"
+[ -f "$userland/complete" ] && [ -x "$qemu" ] ||
+  skip "no Debian $codename $name userland in $cache (make check-arm-hosts downloads it)"
 [ -f "$deb" ] && [ -f "$archive" ] || skip "no release artefacts in $release"
-unshare --mount true 2>/dev/null || skip "this machine allows no mount namespace (unshare --mount)"
+unshare --mount true 2>/dev/null ||
+  skip "no mount namespace (unshare --mount) for $(id -un) here: the root needs root, and chroot"
 
 work=$build/arm-hosts/$name
 root=$work/root
 rm -rf "$work"
-mkdir -p "$root"
-for package in "$cache/$name/archives/"*.deb; do dpkg-deb -x "$package" "$root"; done
+mkdir -p "$root/usr/bin" "$root/usr/lib" "$root/usr/sbin"
+# /usr merged, as Debian 12 and later install it: the packages' /bin, /lib
+# and /sbin land in /usr through the links (that a release's base-files
+# may ship itself).
+for dir in bin lib sbin; do ln -s "usr/$dir" "$root/$dir"; done
+for package in "$userland/archives/"*.deb; do
+  dpkg-deb --fsys-tarfile "$package" | tar -x --keep-directory-symlink -C "$root"
+done
 mkdir -p "$root/tmp" "$root/dev/shm" "$root/root" "$root/var/log" \
   "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/dev/null"
 # The root's dpkg database: every unpacked package installed, and the
 # processor, a foreign architecture to this machine's dpkg.
-for package in "$cache/$name/archives/"*.deb; do
+for package in "$userland/archives/"*.deb; do
   dpkg-deb -f "$package" | awk 'NR == 1 { print; print "Status: install ok installed"; next }
                                 { print } END { print "" }'
 done >"$root/var/lib/dpkg/status"
 : >"$root/var/lib/dpkg/available"
 echo "$name" >"$root/var/lib/dpkg/arch"
-cp "$cache/qemu/$emulator" "$root/usr/bin/"
+cp "$qemu" "$root/usr/bin/$emulator-static"
+
+# The userland's release, as its base-files says it.
+os_release() { sed -n "s/^$1=\"\{0,1\}\([^\"]*\)\"\{0,1\}\$/\1/p" "$root/usr/lib/os-release"; }
+title="Debian $(os_release VERSION_ID) ($(os_release VERSION_CODENAME)) $name"
+[ "$(os_release VERSION_CODENAME)" = "$codename" ] || {
+  echo "FAIL: the userland in $userland is $title, not Debian $codename"
+  exit 1
+}
+echo "$title: the release in Debian's own hosts, under $("$qemu" --version | head -n 1)"
 
 # Runs a script inside a mount namespace, where run PROGRAM... runs a
 # program of the root. Under qemu-user on a 64-bit kernel, a 32-bit lilv
 # or jackd built without large-file support fails to read the directories
 # of an ext4 file system (readdir gives EOVERFLOW for its 64-bit cookies):
-# the folders they list are copied onto a tmpfs there. Real 32-bit Arm
-# hardware, or a 32-bit userland on a 64-bit Arm kernel, needs no such copy.
+# the folders they list are copied onto a tmpfs there (Debian 12's armhf
+# needs it; Debian 13's, built with 64-bit file offsets, does not). Real
+# 32-bit Arm hardware, or a 32-bit userland on a 64-bit Arm kernel, needs
+# no such copy.
 in_root() { # SCRIPT
   elf=$(processor elf "$name")
   unshare --mount --fork sh -eu -c '
-    root=$1 emulator=$2 bits=$3 cpu=$5
+    root=$1 emulator=$2-static bits=$3 cpu=$5
     mount -t tmpfs none "$root/dev/shm"
     mount --bind /dev/null "$root/dev/null"
     if [ "$bits" = ELF32 ]; then
@@ -95,7 +123,7 @@ in_root() { # SCRIPT
 failed=0
 cpu="" # the qemu CPU of the programs that in_root runs: qemu's default
 report() { # HOST STATUS TEXT
-  printf '%-8s %-34s %-4s %s\n' "$name" "$1" "$([ "$2" -eq 0 ] && echo pass || echo FAIL)" "$3"
+  printf '%s  %-44s %-4s %s\n' "$title" "$1" "$([ "$2" -eq 0 ] && echo pass || echo FAIL)" "$3"
   [ "$2" -eq 0 ] || failed=1
 }
 # Judges a render written in the root; prints the line of exact samples.
