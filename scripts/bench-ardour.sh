@@ -4,7 +4,8 @@
 # kHz with blocks of 1024), a session of N mono tracks, each with one tovric
 # fed through its sidechain by two shared tracks, or with one eg-amp (a
 # trivial LV2 plugin), or with no plugin; the time of a 10 s export in
-# freewheel, the first of a fresh process, for N from 1 to 64, on one DSP thread and on Ardour's default (all cores but one).
+# freewheel, the first of a fresh process, for N from 1 to 64, on one DSP
+# thread and on Ardour's default (all cores but one).
 # Each cell is the median of REPEATS fresh processes, with its range. Then
 # once, 64 instances on all threads, each track's output is checked sample
 # by sample in the session itself. Writes BUILD_DIR/bench-ardour/report.txt.
