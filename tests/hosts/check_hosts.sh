@@ -134,6 +134,7 @@ wait_until() { # COMMAND... (true within 30 s)
 linked_in_time() { # START_MS
   for _ in $(seq 100); do
     [ "$(pw-link -l 2>/dev/null | grep -c '|-> tovric_input:playback_')" -eq 3 ] && break
+    kill -0 "$player" 2>/dev/null || { echo "the player ended before its links were made"; return 1; }
     sleep 0.02
   done
   took=$(( $(now_ms) - $1 ))
@@ -241,6 +242,9 @@ judge_stream() { # NAME RUN LOG
     rm -rf "$pw"
   done
   [ $retries -eq 0 ] || note=", on run $((retries + 1)); made again after: $(paste -s -d ';' "$work/retries.log")"
+  if [ "$status" -ne 0 ] && [ -s "$pw/play.log" ]; then
+    { echo "the player ($play_block) wrote:"; cat "$pw/play.log"; } >>"$log"
+  fi
   report "$status" "$stream" "$log"
 }
 
