@@ -259,7 +259,8 @@ pipewire-wireplumber)
     dbus-daemon --session --fork --print-address=3 --print-pid=4 \
       3>"$work/dbus.address" 4>"$work/dbus.pid" &&
     dbus_pid=$(cat "$work/dbus.pid") &&
-    export DBUS_SESSION_BUS_ADDRESS="$(cat "$work/dbus.address")" &&
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$work/dbus.address") &&
+    export DBUS_SESSION_BUS_ADDRESS &&
     start_pipewire wireplumber &&
     { XDG_CONFIG_HOME=$pw/state XDG_STATE_HOME=$pw/state XDG_DATA_HOME=$pw/state \
         wireplumber >"$pw/wireplumber.log" 2>&1 & pids="$pids $!"; } &&
