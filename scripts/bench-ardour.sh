@@ -1,10 +1,11 @@
 #!/bin/sh
-# What many instances cost in a real host: headless Ardour (ardour7-lua, the
-# Dummy backend at 48 kHz with blocks of 1024), a session of N mono tracks,
-# each with one tovric fed through its sidechain by two shared tracks, or
-# with one eg-amp (a trivial LV2 plugin), or with no plugin; the time of a
-# 10 s export in freewheel, the first of a fresh process, for N from 1 to
-# 64, on one DSP thread and on Ardour's default (all cores but one).
+# What many instances cost in a real host: headless Ardour (the release's Lua
+# tool, ardour_lua in cmake/debian-releases.txt, on the Dummy backend at 48
+# kHz with blocks of 1024), a session of N mono tracks, each with one tovric
+# fed through its sidechain by two shared tracks, or with one eg-amp (a
+# trivial LV2 plugin), or with no plugin; the time of a 10 s export in
+# freewheel, the first of a fresh process, for N from 1 to 64, on one DSP
+# thread and on Ardour's default (all cores but one).
 # Each cell is the median of REPEATS fresh processes, with its range. Then
 # once, 64 instances on all threads, each track's output is checked sample
 # by sample in the session itself. Writes BUILD_DIR/bench-ardour/report.txt.
@@ -19,10 +20,13 @@ counts=${COUNTS:-1 2 4 8 32 64}
 work=$build/bench-ardour
 rm -rf "$work"
 mkdir -p "$work"
-command -v ardour7-lua >/dev/null || { echo "bench-ardour.sh: ardour7-lua is missing (Debian package ardour)" >&2; exit 1; }
+ardour_lua=$(sh "$source/scripts/debian-release.sh" ardour_lua native)
+major=$(sh "$source/scripts/debian-release.sh" ardour native)
+[ "$ardour_lua" != - ] || { echo "bench-ardour.sh: this release has no Ardour (cmake/debian-releases.txt)" >&2; exit 1; }
+command -v "$ardour_lua" >/dev/null || { echo "bench-ardour.sh: $ardour_lua is missing (Debian package ardour)" >&2; exit 1; }
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-config=$XDG_CONFIG_HOME/ardour7
+config=$XDG_CONFIG_HOME/ardour$major
 mkdir -p "$config/scripts" "$config/export" "$work/lv2"
 cp "$source/tests/ardour/tovric_test_signal.lua" "$source/bench/ardour/tovric_check.lua" "$config/scripts/"
 cp "$source/tests/ardour/float-wav.preset" "$config/export/"
@@ -48,7 +52,7 @@ measure() { # PLUGIN INSTANCES THREADS
     mkdir -p "$RENDER_DIR"
     log=$work/last.log
     SESSION_DIR=$work/session PLUGIN=$1 INSTANCES=$2 THREADS=$3 \
-      timeout 600 ardour7-lua "$source/bench/ardour/instances.lua" </dev/null >"$log" 2>&1 || true
+      timeout 600 "$ardour_lua" "$source/bench/ardour/instances.lua" </dev/null >"$log" 2>&1 || true
     ms=$(sed -n 's/^tovric-bench: export_ms=//p' "$log")
     if [ -n "$ms" ]; then
       echo "$ms"
@@ -100,7 +104,7 @@ echo "== 64 instances on all threads, each output checked sample by sample" | te
 rm -rf "$work/session" "$RENDER_DIR"
 mkdir -p "$RENDER_DIR"
 SESSION_DIR=$work/session PLUGIN=tovric INSTANCES=64 THREADS=all CHECK=1 \
-  timeout 1800 ardour7-lua "$source/bench/ardour/instances.lua" </dev/null >"$work/check.log" 2>&1 || true
+  timeout 1800 "$ardour_lua" "$source/bench/ardour/instances.lua" </dev/null >"$work/check.log" 2>&1 || true
 grep '^tovric-bench: check ' "$work/check.log" >"$work/check.txt" || true
 # Each track: every sample one of its two inputs, none against the rule,
 # and Input 1 within six standard deviations of half at probability 0.5.

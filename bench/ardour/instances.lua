@@ -1,5 +1,5 @@
--- One measurement of many plugin instances in headless Ardour, run by
--- ardour7-lua on the Dummy backend (48 kHz, blocks of 1024): a session of
+-- One measurement of many plugin instances in headless Ardour, run by its
+-- Lua tool on the Dummy backend (48 kHz, blocks of 1024): a session of
 -- INSTANCES mono tracks, each with one plugin, and two shared source
 -- tracks; the time of one export of SECONDS in freewheel, the first of the
 -- process. Environment:

@@ -1,20 +1,29 @@
 #!/bin/sh
-# Runs tovric in Ardour, headless: ardour7-lua on the Dummy backend, with
-# HOME and Ardour's configuration in a temporary folder, and the build's
-# bundle as the only plugin. render.lua makes and saves the session in one
-# run and renders it in the next; judge_render judges the render before
-# Ardour closes it. Exits 77 (skipped) without ardour7-lua.
+# Runs tovric in Ardour, headless: the release's Lua tool (ardourN-lua, N
+# its Ardour's major version, both from cmake/debian-releases.txt) on the
+# Dummy backend, with HOME and Ardour's configuration in a temporary folder,
+# and the build's bundle as the only plugin. render.lua makes and saves the
+# session in one run and renders it in the next; judge_render judges the
+# render before Ardour closes it. Exits 77 (skipped) where the tool is not
+# installed, or the release has no Ardour.
 # Usage: check_ardour.sh BUILD_DIR
 set -eu
 build=$(cd "${1:-build}" && pwd)
 . "$build/tovric-build.env"
 here=$(cd "$(dirname "$0")" && pwd)
-command -v ardour7-lua >/dev/null || { echo "skipped: ardour7-lua is missing (Debian package ardour)"; exit 77; }
+release=$here/../../scripts/debian-release.sh
+if ! ardour_lua=$(sh "$release" ardour_lua native) || ! major=$(sh "$release" ardour native); then
+  echo "skipped: this machine's release has no row in cmake/debian-releases.txt"
+  exit 77
+fi
+[ "$ardour_lua" != - ] || { echo "skipped: Debian $(sh "$release" native) has no Ardour (cmake/debian-releases.txt)"; exit 77; }
+command -v "$ardour_lua" >/dev/null || { echo "skipped: $ardour_lua is missing (Debian package ardour)"; exit 77; }
+echo "Ardour $major ($ardour_lua)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-config=$XDG_CONFIG_HOME/ardour7
+config=$XDG_CONFIG_HOME/ardour$major
 mkdir -p "$config/scripts" "$config/export" "$work/render"
 cp "$here/tovric_test_signal.lua" "$config/scripts/"
 cp "$here/float-wav.preset" "$config/export/"
@@ -31,7 +40,7 @@ export SIGNAL_FRAMES
 # Two sessions of Ardour, as a user works: one makes and saves the session,
 # the next loads and renders it.
 # What counts is the saved session, not how Ardour exits after saving it.
-STEP=build timeout 120 ardour7-lua "$here/render.lua" </dev/null >"$work/build.log" 2>&1 || true
+STEP=build timeout 120 "$ardour_lua" "$here/render.lua" </dev/null >"$work/build.log" 2>&1 || true
 grep '^tovric-test:' "$work/build.log" || true
 if ! grep -qx 'tovric-test: session saved' "$work/build.log" ||
    [ ! -s "$SESSION_DIR/tovric.ardour" ]; then
@@ -40,21 +49,21 @@ if ! grep -qx 'tovric-test: session saved' "$work/build.log" ||
   exit 1
 fi
 status=0
-STEP=render timeout 120 ardour7-lua "$here/render.lua" </dev/null >"$work/render.log" 2>&1 || status=$?
+STEP=render timeout 120 "$ardour_lua" "$here/render.lua" </dev/null >"$work/render.log" 2>&1 || status=$?
 grep '^tovric-test:' "$work/render.log" || true
 # Ardour 7.3 sometimes aborts in the engine thread while it tears down a
 # finished export ("free(): invalid pointer" in ~ExportFormatSpecification),
 # after the file is written and closed. The render is then judged here; a
 # file cut short fails the check.
 if [ ! -s "$VERDICT" ] && [ -s "$RENDER_DIR/render.wav" ]; then
-  echo "(ardour7-lua exited with $status while finishing the export; judging the render it wrote)"
+  echo "($ardour_lua exited with $status while finishing the export; judging the render it wrote)"
   "$CHECKER" judge --exact-length --no-specials "$RENDER_DIR/render.wav" >"$VERDICT" 2>&1 || true
 fi
 if [ ! -s "$VERDICT" ]; then
-  echo "FAIL: no verdict (ardour7-lua exited with $status); its log:"
+  echo "FAIL: no verdict ($ardour_lua exited with $status); its log:"
   cat "$work/render.log"
   exit 1
 fi
 cat "$VERDICT"
-[ "$status" -eq 0 ] || echo "(ardour7-lua exited with $status after the verdict)"
+[ "$status" -eq 0 ] || echo "($ardour_lua exited with $status after the verdict)"
 tail -n 1 "$VERDICT" | grep -qx PASS

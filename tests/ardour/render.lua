@@ -1,4 +1,4 @@
--- Headless Ardour session for tovric, run by ardour7-lua on the Dummy
+-- Headless Ardour session for tovric, run by Ardour's Lua tool on the Dummy
 -- backend, in two processes as a user works: STEP=build makes the routing
 -- that docs/hosts.md recommends and saves the session; STEP=render loads
 -- it, checks that the routing came back, renders it, and has the render
@@ -19,7 +19,11 @@ local build = env ("STEP") == "build"
 local rate, frames = 48000, tonumber (env ("SIGNAL_FRAMES"))
 local float_wav = "6b1f3a52-7d0e-4c1f-9a8e-0a7c3d2e9b11" -- float-wav.preset
 
-local function step (text) print ("tovric-test: " .. text) end
+-- Each step's line is written at once: Ardour may abort after the render.
+local function step (text)
+	print ("tovric-test: " .. text)
+	io.stdout:flush ()
+end
 
 assert (not AudioEngine:set_backend ("None (Dummy)", "", ""):isnil (), "no Dummy backend")
 assert (AudioEngine:start (false) == 0, "the Dummy backend did not start")
@@ -60,9 +64,19 @@ local function build_session ()
 		ARDOUR.LuaAPI.set_processor_param (generator, 0, signal)
 		return track
 	end
+	-- Only the Selector plays into the master bus. The tracks are made with
+	-- output auto-connection off, and the Selector alone is connected, so that
+	-- the sources reach nothing but their sends: Ardour 8 connects a new
+	-- track's outputs to the master a moment after making it (on a thread of
+	-- its own), and a session saved after those links were undone, from
+	-- either end, still lists them on the master's inputs and makes them
+	-- again when it is loaded.
+	ARDOUR.config ():set_output_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
 	local selector = mono_track ("Selector", 1)
 	local input2 = mono_track ("Input 2", 2)
 	local probability = mono_track ("Probability", 3)
+	assert (selector:output ():audio (0):connect (session:master_out ():input ():audio (0):name ()) == 0,
+		"cannot connect the Selector to the master")
 
 	local plugin = ARDOUR.LuaAPI.new_plugin (session, uri, ARDOUR.PluginType.LV2, "")
 	assert (not plugin:isnil (), "cannot instantiate " .. uri)
@@ -83,8 +97,6 @@ local function build_session ()
 	-- One action per source: a send from each track into its sidechain port, as
 	-- the sidechain port's source menu makes. The sources stay out of the mix.
 	feed_sidechain (session, sidechain, { input2, probability })
-	input2:output ():disconnect_all (nil)
-	probability:output ():disconnect_all (nil)
 
 	-- The render is the master bus; the Selector's mono-to-stereo panner would
 	-- scale its output by the pan law, which is no part of the plugin.
@@ -106,6 +118,32 @@ local function render_session ()
 	local insert = proc:to_insert ()
 	step ("loaded again: sidechain ports " .. insert:sidechain_input ():n_ports ():n_audio () .. ", pins: " .. pins (insert))
 	assert (pins (insert) == "0 1 2", "the routing did not survive save and load")
+	-- The sources reach the plugin through their sends alone: their outputs
+	-- are connected to nothing, and the master hears the Selector only.
+	local function links (route)
+		local io, text = route:output (), {}
+		for i = 0, io:n_ports ():n_audio () - 1 do
+			text[#text + 1] = io:audio (i):connected () and "connected" or "-"
+		end
+		return table.concat (text, " ")
+	end
+	local master, heard = session:master_out ():input (), {}
+	for _, name in ipairs ({ "Selector", "Input 2", "Probability" }) do
+		local output = session:route_by_name (name):output ()
+		for i = 0, master:n_ports ():n_audio () - 1 do
+			for j = 0, output:n_ports ():n_audio () - 1 do
+				if master:audio (i):connected_to (output:audio (j):name ()) then
+					heard[#heard + 1] = name
+				end
+			end
+		end
+	end
+	local input2, probability = session:route_by_name ("Input 2"), session:route_by_name ("Probability")
+	step ("outputs of Input 2: " .. links (input2) .. ", of Probability: " .. links (probability) ..
+		"; the master hears: " .. table.concat (heard, ", "))
+	assert (not links (input2):match ("connected") and not links (probability):match ("connected"),
+		"a source track's output is connected")
+	assert (table.concat (heard, ", ") == "Selector", "the master hears more or less than the Selector")
 
 	local export = session:simple_export ()
 	export:set_folder (render_dir)

@@ -170,6 +170,7 @@ wait_until() { # COMMAND... (true within 30 s)
 linked_in_time() { # START_MS
   for _ in $(seq 100); do
     [ "$(pw-link -l 2>/dev/null | grep -c '|-> tovric_input:playback_')" -eq 3 ] && break
+    kill -0 "$player" 2>/dev/null || { echo "the player ended before its links were made"; return 1; }
     sleep 0.02
   done
   took=$(( $(now_ms) - $1 ))
@@ -208,22 +209,41 @@ node_exists() { timeout 5 pw-cli ls Node 2>/dev/null | grep -q "node.name = \"$1
 has_ports() { [ -n "$(ports_of "$1" "$2")" ]; } # NODE -i|-o
 ports_of() { pw-link "$2" 2>/dev/null | grep "^$1:" || true; } # NODE -i|-o
 
-# Plays the signal into the Tovric sink and records what comes out.
+# The user's command that plays a file into the sink, docs/hosts.md's own
+# block; the sink file's comment gives the same command.
+play_block=$(sh "$source/tests/support/doc_block.sh" "$source/docs/hosts.md" pipewire-play 2>&1) ||
+  { echo "$play_block"; exit 1; }
+# Plays the signal into the Tovric sink, with that command, and records what
+# comes out. The command runs as written, in a folder that holds the signal
+# as its input.wav, with a pw-play that names the player's node test_player
+# (as pw-link addresses it) and is otherwise pw-cat -p, which pw-play is.
 play_and_record() { # NAME RECORD_TARGET_ARGS...
   name=$1
   shift
+  case $play_block in
+  "pw-play "*) ;;
+  *) echo "docs/hosts.md's block pipewire-play runs no pw-play: $play_block"; return 1 ;;
+  esac
+  grep -qxF "#   $play_block" "$source/docs/pipewire/tovric-filter-chain.conf" ||
+    { echo "docs/pipewire/tovric-filter-chain.conf does not give the command of docs/hosts.md: $play_block"; return 1; }
+  mkdir -p "$pw/player/bin"
+  cp "$work/in.wav" "$pw/player/input.wav"
+  cat >"$pw/player/bin/pw-play" <<'WRAPPER'
+#!/bin/sh
+exec pw-cat -p -P '{ node.name = test_player }' "$@"
+WRAPPER
+  chmod +x "$pw/player/bin/pw-play"
   rm -f "$pw/record.wav"
   timeout 120 pw-cat -r "$@" --format f32 --rate 48000 --channels 1 \
     -P '{ node.name = test_recorder }' "$pw/record.wav" >"$pw/record.log" 2>&1 &
   recorder=$!
   played=$(now_ms)
-  timeout 120 pw-cat -p --target tovric_input --format f32 --rate 48000 --channels 3 \
-    --channel-map AUX0,AUX1,AUX2 -P '{ node.name = test_player }' "$work/in.wav" \
+  (cd "$pw/player" && PATH=$pw/player/bin:$PATH timeout 120 sh -eu -c "$play_block") \
     >"$pw/play.log" 2>&1 &
   player=$!
 }
 finish_recording() {
-  wait "$player" || { echo "pw-cat -p failed"; cat "$pw/play.log"; }
+  wait "$player" || { echo "the player failed: $play_block"; cat "$pw/play.log"; }
   sleep 0.5
   kill -INT "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
@@ -258,6 +278,9 @@ judge_stream() { # NAME RUN LOG
     rm -rf "$pw"
   done
   [ $retries -eq 0 ] || note=", on run $((retries + 1)); made again after: $(paste -s -d ';' "$work/retries.log")"
+  if [ "$status" -ne 0 ] && [ -s "$pw/play.log" ]; then
+    { echo "the player ($play_block) wrote:"; cat "$pw/play.log"; } >>"$log"
+  fi
   report "$status" "$stream" "$log"
 }
 
@@ -272,7 +295,8 @@ pipewire-wireplumber)
     dbus-daemon --session --fork --print-address=3 --print-pid=4 \
       3>"$work/dbus.address" 4>"$work/dbus.pid" &&
     dbus_pid=$(cat "$work/dbus.pid") &&
-    export DBUS_SESSION_BUS_ADDRESS="$(cat "$work/dbus.address")" &&
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$work/dbus.address") &&
+    export DBUS_SESSION_BUS_ADDRESS &&
     start_pipewire wireplumber &&
     { XDG_CONFIG_HOME=$pw/state XDG_STATE_HOME=$pw/state XDG_DATA_HOME=$pw/state \
         wireplumber >"$pw/wireplumber.log" 2>&1 & pids="$pids $!"; } &&
