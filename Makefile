@@ -31,17 +31,23 @@ export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 # Under dpkg-buildpackage, a debian/rules of a plain `dh $@` drives this
 # Makefile (debhelper prefers a Makefile to CMakeLists.txt). Each step is
-# then handed to debhelper's own CMake build system: the plugin alone, with
-# Debian's flags, installed into /usr/lib/lv2; the tests stay off, as their
-# hosts are no build dependency.
+# then handed to debhelper's own CMake build system: the plugin, with
+# Debian's flags, installed into /usr/lib/lv2, and the module tests, which
+# need GoogleTest alone, run against it (dh_auto_test runs make check);
+# DEB_BUILD_OPTIONS=nocheck builds no test.
 ifdef DEB_RULES_REQUIRES_ROOT
 DH_CMAKE = --buildsystem=cmake
+ifneq (,$(filter nocheck,$(DEB_BUILD_OPTIONS)))
+DH_TESTS = -DBUILD_TESTING=OFF
+else
+DH_TESTS = -DBUILD_TESTING=ON -DTOVRIC_HOST_TESTS=OFF
+endif
 .PHONY: all check install clean
 all:
-	dh_auto_configure $(DH_CMAKE) -- -DBUILD_TESTING=OFF
+	dh_auto_configure $(DH_CMAKE) -- $(DH_TESTS)
 	dh_auto_build $(DH_CMAKE)
 check:
-	@echo "tovric: the test suite is not run in a package build (make check, outside one)"
+	dh_auto_test $(DH_CMAKE)
 install:
 	dh_auto_install $(DH_CMAKE) --destdir=$(DESTDIR)
 clean:

@@ -18,7 +18,7 @@ cross_compilers() {
 
 packages() {
   case $1 in
-  build) echo cmake make g++ pkg-config lv2-dev ;;
+  build) echo cmake make g++ pkgconf lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
     lv2file lv2proc valgrind python3 ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
@@ -54,10 +54,11 @@ fi
 # "pkgconfig MODULE", "header PATH" or "python MODULE".
 provides() {
   case $1 in
-  cmake | make | pkg-config | valgrind | sox | git | lintian | clang | ardour | \
+  cmake | make | valgrind | sox | git | lintian | clang | ardour | \
     lld | \
     lv2file | lv2proc) echo "command $1" ;;
   g++) echo "command g++" ;;
+  pkgconf) echo "command pkg-config" ;;
   lv2-dev) echo "pkgconfig lv2" ;;
   libgtest-dev) echo "header gtest/gtest.h" ;;
   liblilv-dev) echo "pkgconfig lilv-0" ;;

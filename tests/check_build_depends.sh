@@ -7,7 +7,7 @@ set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
 needed=$(sh "$source/scripts/install-deps.sh" --list build)
 declared=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$source/debian/control" | sed 's/^Build-Depends://' |
-  tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | grep -v '^[A-Z]')
+  tr ',' '\n' | sed 's/(.*)//; s/<.*>//; s/[[:space:]]//g' | grep -v '^$' | grep -v '^[A-Z]')
 missing=""
 for pkg in $needed; do
   case $pkg in make | g++) continue ;; esac # build-essential
