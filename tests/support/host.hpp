@@ -6,6 +6,7 @@
 #include "module.hpp"
 #include "wav.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
