@@ -60,7 +60,7 @@ CROSS := $(shell scripts/processor.sh cross)
 
 .PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
 	$(CROSS) $(addprefix check-,$(CROSS)) check-builds dist release \
-	check-release check-arm-hosts check-ardour check-hosts check-mod modgui-images format check-format \
+	check-release check-autopkgtest check-unstable check-arm-hosts check-ardour check-hosts check-mod modgui-images format check-format \
 	clean
 
 all: build
@@ -154,6 +154,19 @@ dist release: tests
 check-release: tests
 	@$(DEPS) release $(CROSS)
 	@ctest --preset release -j $(JOBS)
+
+# The package's autopkgtest on fresh roots of this Debian release: it passes
+# under the chroot and null runners, and fails (exit 4) on the package
+# rebuilt to always take Input 2. Downloads the roots' packages.
+check-autopkgtest: tests
+	@$(DEPS) autopkgtest
+	@scripts/check-autopkgtest.sh build
+
+# The Debian source built and linted in a fresh root of Debian unstable,
+# with its Build-Depends alone: an early warning (CI tells its failure).
+check-unstable: tests
+	@$(DEPS) unstable
+	@scripts/check-unstable.sh build
 
 # The release's packages and archives in Debian 12's own hosts of the
 # processors marked so in cmake/processors.txt, in a root of their

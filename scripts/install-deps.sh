@@ -4,8 +4,8 @@
 # nothing: it names what is missing and how to install it, and fails.
 # With --list it prints the packages of the jobs, one a line.
 # Usage: install-deps.sh [--check | --list] JOB...
-# (JOB: build test demo bench builds release ardour hosts mod format dist
-# bench-instances, or a processor's name in cmake/processors.txt: its cross
+# (JOB: build test demo bench builds release autopkgtest unstable ardour
+# hosts mod format dist bench-instances, or a processor's name in cmake/processors.txt: its cross
 # compiler and qemu)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
@@ -24,7 +24,9 @@ packages() {
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind ;;
-  release) echo git dpkg-dev debhelper lintian $(cross_compilers) ;;
+  release) echo git dpkg-dev debhelper lintian blhc libgtest-dev $(cross_compilers) ;;
+  autopkgtest) echo git dpkg-dev debhelper autopkgtest mmdebstrap libgtest-dev ;;
+  unstable) echo git dpkg-dev mmdebstrap ;;
   ardour) echo ardour lilv-utils lua5.3 ;;
   mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
