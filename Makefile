@@ -33,17 +33,23 @@ export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 # Under dpkg-buildpackage, a debian/rules of a plain `dh $@` drives this
 # Makefile (debhelper prefers a Makefile to CMakeLists.txt). Each step is
-# then handed to debhelper's own CMake build system: the plugin alone, with
-# Debian's flags, installed into /usr/lib/lv2; the tests stay off, as their
-# hosts are no build dependency.
+# then handed to debhelper's own CMake build system: the plugin, with
+# Debian's flags, installed into /usr/lib/lv2, and the module tests, which
+# need GoogleTest alone, run against it (dh_auto_test runs make check);
+# DEB_BUILD_OPTIONS=nocheck builds no test.
 ifdef DEB_RULES_REQUIRES_ROOT
 DH_CMAKE = --buildsystem=cmake
+ifneq (,$(filter nocheck,$(DEB_BUILD_OPTIONS)))
+DH_TESTS = -DBUILD_TESTING=OFF
+else
+DH_TESTS = -DBUILD_TESTING=ON -DTOVRIC_HOST_TESTS=OFF
+endif
 .PHONY: all check install clean
 all:
-	dh_auto_configure $(DH_CMAKE) -- -DBUILD_TESTING=OFF
+	dh_auto_configure $(DH_CMAKE) -- $(DH_TESTS)
 	dh_auto_build $(DH_CMAKE)
 check:
-	@echo "tovric: the test suite is not run in a package build (make check, outside one)"
+	dh_auto_test $(DH_CMAKE)
 install:
 	dh_auto_install $(DH_CMAKE) --destdir=$(DESTDIR)
 clean:
@@ -56,8 +62,8 @@ CROSS := $(shell scripts/processor.sh cross)
 
 .PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
 	$(CROSS) $(addprefix check-,$(CROSS)) check-builds dist release \
-	check-release check-arm-hosts check-ardour check-hosts check-mod check-releases modgui-images format \
-	check-format \
+	check-release check-autopkgtest check-unstable check-arm-hosts check-ardour check-hosts check-mod \
+	check-releases modgui-images format check-format \
 	clean
 
 all: build
@@ -155,6 +161,19 @@ dist release: tests
 check-release: tests
 	@$(DEPS) release $(CROSS)
 	@sh scripts/suite.sh release -j $(JOBS)
+
+# The package's autopkgtest on fresh roots of this Debian release: it passes
+# under the chroot and null runners, and fails (exit 4) on the package
+# rebuilt to always take Input 2. Downloads the roots' packages.
+check-autopkgtest: tests
+	@$(DEPS) autopkgtest
+	@scripts/check-autopkgtest.sh build
+
+# The Debian source built and linted in a fresh root of Debian unstable,
+# with its Build-Depends alone: an early warning (CI tells its failure).
+check-unstable: tests
+	@$(DEPS) unstable
+	@scripts/check-unstable.sh build
 
 # The release's packages and archives in Debian's own hosts of the
 # processors marked so in cmake/processors.txt, in a root of their

@@ -13,9 +13,12 @@
 #   staging root, work: lilv finds the plugin and lv2apply processes a file
 #   (the build machine's), and the module tests pass against each library
 #   (the others under their own test builds, BUILD_DIR-NAME);
-# - debian_source: dpkg-buildpackage builds the package from the unpacked
-#   tarball, with the shipped debian/rules, with a packager's plain `dh $@`,
-#   and debian/rules run directly;
+# - debian_source: the orig tarball is the release tarball but debian/;
+#   dpkg-buildpackage builds the source and binary packages from it and the
+#   shipped debian/, the binary package with a packager's plain `dh $@` and
+#   with nocheck, and debian/rules runs directly; the module tests run in
+#   each build but nocheck's; lintian finds no error or warning in the
+#   source package, and blhc none in the build log;
 # - tarball: the source tarball, unpacked on its own, builds and passes the
 #   tests, and builds the plugin alone with no test dependency at all.
 # Usage: check-release.sh BUILD_DIR PART (BUILD_DIR: a native build with
@@ -180,30 +183,48 @@ done
   ;;
 debian_source)
 
-echo "== The Debian source in the tarball"
-# debian/changelog names this version; dpkg-buildpackage builds the package
-# from the unpacked tarball with the shipped debian/, and again with a
-# packager's plain `dh $@`, and the shipped debian/rules runs on its own, as
-# packagers' tools run it: each holds what the release's package holds,
-# gets its dependency from dpkg-shlibdeps and a -dbgsym package, and is
-# lintian-clean.
+echo "== The Debian source: the orig tarball and debian/"
+# The orig tarball is the release tarball but debian/, from the same commit.
+orig=$out/tovric_$version.orig.tar.gz
+want=$(tar -tzf "$out/tovric-$version.tar.gz" | grep -v "^tovric-$version/debian/" | LC_ALL=C sort)
+have=$(tar -tzf "$orig" | LC_ALL=C sort)
+if [ -z "$have" ] || [ "$have" != "$want" ]; then
+  echo "$want" >"$work/orig-want.txt"
+  echo "$have" >"$work/orig-have.txt"
+  fail "$orig is not the release tarball but debian/ (- missing, + extra):
+$(diff "$work/orig-want.txt" "$work/orig-have.txt" | grep '^[<>]' | sed 's/^</-/; s/^>/+/')"
+fi
+echo "$(basename "$orig"): $(echo "$have" | grep -vc '/$') files, the release tarball's but debian/"
+# debian/changelog names this version; dpkg-buildpackage builds the source
+# and binary packages from the orig tarball and the shipped debian/ beside
+# it (shipped), the binary package with a packager's plain `dh $@`
+# (plain) and without the tests (nocheck), and the shipped debian/rules
+# runs on its own (direct), as packagers' tools run it. Each holds what the
+# release's package holds, gets its dependency from dpkg-shlibdeps and a
+# -dbgsym package, and is lintian-clean; all but nocheck run the module
+# tests, and nocheck does not even look for GoogleTest.
 rm -rf "$work/debian-source"
 mkdir -p "$work/debian-source"
 tar -xzf "$out/tovric-$version.tar.gz" -C "$work/debian-source"
-[ "$(dpkg-parsechangelog -l "$work/debian-source/tovric-$version/debian/changelog" -S Version)" = "$version-1" ] ||
+packaging=$work/debian-source/tovric-$version/debian
+[ "$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)" = "$version-1" ] ||
   fail "debian/changelog is not at $version-1"
 release_files=$(dpkg-deb -c "$out/tovric-lv2_$version-1_$native.deb" | awk '{ print $6 }')
-for rules in shipped plain direct; do
+for rules in shipped plain nocheck direct; do
   dsc=$work/dpkg-$rules
+  tree=$dsc/tovric-$version
   rm -rf "$dsc"
   mkdir -p "$dsc"
-  cp -R "$work/debian-source/tovric-$version" "$dsc/"
-  [ $rules = plain ] && printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$dsc/tovric-$version/debian/rules"
-  if [ $rules = direct ]; then
-    (cd "$dsc/tovric-$version" && debian/rules clean && debian/rules binary) >"$dsc/build.log" 2>&1
-  else
-    (cd "$dsc/tovric-$version" && dpkg-buildpackage -b -us -uc) >"$dsc/build.log" 2>&1
-  fi || { tail -30 "$dsc/build.log"; fail "building the package, $rules debian/rules"; }
+  cp "$orig" "$dsc/"
+  tar -xzf "$orig" -C "$dsc"
+  cp -R "$packaging" "$tree/"
+  [ $rules = plain ] && printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$tree/debian/rules"
+  case $rules in
+  shipped) (cd "$tree" && dpkg-buildpackage -us -uc) ;;
+  plain) (cd "$tree" && dpkg-buildpackage -b -us -uc) ;;
+  nocheck) (cd "$tree" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -b -us -uc) ;;
+  direct) (cd "$tree" && debian/rules clean && debian/rules binary) ;;
+  esac >"$dsc/build.log" 2>&1 || { tail -30 "$dsc/build.log"; fail "building the package, $rules debian/rules"; }
   deb=$dsc/tovric-lv2_$version-1_$native.deb
   [ -f "$dsc/tovric-lv2-dbgsym_$version-1_$native.deb" ] || fail "no -dbgsym package ($rules rules)"
   files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
@@ -211,9 +232,39 @@ for rules in shipped plain direct; do
   want=$release_files
   [ $rules = plain ] && want=$(echo "$release_files" | grep -v '/changelog\.gz$')
   same_files "dpkg-buildpackage's package ($rules rules)" "$want" "$files"
-  echo "$rules debian/rules: $(basename "$deb"), Depends: $(dpkg-deb -f "$deb" Depends), and $(cd "$dsc" && ls ./*dbgsym*.deb | sed 's|^\./||')"
+  tests=$(grep -E '^[0-9]+% tests passed' "$dsc/build.log" || true)
+  if [ $rules = nocheck ]; then
+    [ -z "$tests" ] || fail "DEB_BUILD_OPTIONS=nocheck ran the tests: $tests"
+    ! grep -qi gtest "$tree"/obj-*/CMakeCache.txt || fail "DEB_BUILD_OPTIONS=nocheck looked for GoogleTest"
+    tests="no tests, GoogleTest not looked for"
+  else
+    echo "$tests" | grep -q '^100% tests passed, 0 tests failed out of [1-9]' ||
+      fail "the module tests did not run in the package build ($rules rules)"
+  fi
+  echo "$rules debian/rules: $(basename "$deb"), Depends: $(dpkg-deb -f "$deb" Depends), and $(cd "$dsc" && ls ./*dbgsym*.deb | sed 's|^\./||'); $tests"
   lintian_clean "$deb"
 done
+
+echo "== The source package"
+# The shipped build made the source package too: lintian on its .dsc and
+# .changes (the latter with the binary packages) reports no error and no
+# warning. A lintian older than the declared Standards-Version says so
+# (newer-standards-version), which is no fault of the package. Its
+# information and pedantic tags are shown.
+dsc=$work/dpkg-shipped
+for f in "tovric_$version-1.dsc" "tovric_$version-1.debian.tar.xz" "tovric_$version-1_$native.changes"; do
+  [ -f "$dsc/$f" ] || fail "dpkg-buildpackage made no $f"
+done
+report=$(cd "$dsc" && lintian -I -E --pedantic "tovric_$version-1.dsc" "tovric_$version-1_$native.changes" 2>&1 |
+  grep -v 'running with root privileges' || true)
+echo "$report" | sed 's/^/  /'
+faults=$(echo "$report" | grep -E '^[EW]: ' | grep -v ': newer-standards-version ' || true)
+[ -z "$faults" ] || fail "lintian on the source package:
+$faults"
+echo "lintian $(lintian --version | sed 's/^Lintian v//'): no error, no warning on the .dsc and .changes"
+# Debian's flags reach every compile and link line of the build log.
+blhc "$dsc/build.log" || fail "blhc on the package build's log"
+echo "blhc: clean"
 
   ;;
 tarball)

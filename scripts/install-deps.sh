@@ -4,8 +4,9 @@
 # nothing: it names what is missing and how to install it, and fails.
 # With --list it prints the packages of the jobs, one a line.
 # Usage: install-deps.sh [--check | --list] JOB...
-# (JOB: build test demo bench builds release ardour hosts mod format dist
-# bench-instances releases, or a processor's name in cmake/processors.txt: its cross
+# (JOB: build test demo bench builds release autopkgtest unstable ardour
+# hosts mod format dist bench-instances releases, or a processor's name in
+# cmake/processors.txt: its cross
 # compiler and qemu)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
@@ -27,13 +28,15 @@ release_compilers() {
 
 packages() {
   case $1 in
-  build) echo cmake make g++ pkg-config lv2-dev ;;
+  build) echo cmake make g++ pkgconf lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
     lv2file lv2proc valgrind python3 ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
-  release) echo git build-essential fakeroot dpkg-dev debhelper lintian $(cross_compilers) ;;
+  release) echo git build-essential fakeroot dpkg-dev debhelper lintian blhc libgtest-dev $(cross_compilers) ;;
+  autopkgtest) echo git dpkg-dev debhelper autopkgtest mmdebstrap libgtest-dev ;;
+  unstable) echo git dpkg-dev mmdebstrap ;;
   ardour) echo ardour lilv-utils lua5.3 ;;
   mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
@@ -64,10 +67,11 @@ fi
 # "pkgconfig MODULE", "header PATH" or "python MODULE".
 provides() {
   case $1 in
-  cmake | make | pkg-config | valgrind | sox | git | lintian | clang | ardour | \
+  cmake | make | valgrind | sox | git | lintian | clang | ardour | \
     lld | \
     lv2file | lv2proc) echo "command $1" ;;
   g++) echo "command g++" ;;
+  pkgconf) echo "command pkg-config" ;;
   lv2-dev) echo "pkgconfig lv2" ;;
   libgtest-dev) echo "header gtest/gtest.h" ;;
   liblilv-dev) echo "pkgconfig lilv-0" ;;

@@ -1,6 +1,9 @@
 #!/bin/sh
 # Release artefacts, reproducible to the byte:
-#   dist  OUT: OUT/tovric-VERSION.tar.gz, the tracked files of HEAD
+#   dist  OUT: OUT/tovric-VERSION.tar.gz, the tracked files of HEAD, and
+#              OUT/tovric_VERSION.orig.tar.gz, the same but debian/: the
+#              upstream tarball of the Debian source, whose packaging
+#              travels in its own debian.tar.xz
 #   all   OUT: that, plus for every processor of cmake/processors.txt a
 #              bundle archive tovric-VERSION-linux-ARCHIVE.tar.gz holding
 #              tovric.lv2/ alone and a Debian package
@@ -46,6 +49,9 @@ dist() {
   git -C "$source" archive --format=tar --prefix="tovric-$version/" HEAD |
     gzip -n -9 >"$out/tovric-$version.tar.gz"
   echo "$out/tovric-$version.tar.gz"
+  git -C "$source" archive --format=tar --prefix="tovric-$version/" HEAD -- . ':(exclude)debian' |
+    gzip -n -9 >"$out/tovric_$version.orig.tar.gz"
+  echo "$out/tovric_$version.orig.tar.gz"
 }
 
 # A reproducible tar.gz of DIR's entries NAME...: sorted names, fixed

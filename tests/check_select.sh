@@ -18,7 +18,8 @@ listing=$("$objdump" -d --no-show-raw-insn "$module")
 processor() { sh "$(dirname "$0")/../scripts/processor.sh" "$@"; }
 cond=$(processor branch "$name") jump=$(processor jump "$name") call=$(processor call "$name")
 
-# The instructions of one function, by its symbol (a clone suffix allowed).
+# The instructions of one function, by its symbol (a regular expression; a
+# clone suffix allowed).
 body() {
   echo "$listing" | awk -v name="$1" '
     $0 ~ "^[0-9a-f]+ <" name "(\\.[a-z_.0-9]+)?>:$" { inside = 1; next }
@@ -30,7 +31,8 @@ branches() {
   grep -E "^[[:space:]]*[0-9a-f]+:[[:space:]]+($cond)[[:space:]]" | wc -l
 }
 
-run=_ZN12_GLOBAL__N_13runEPvj
+# run() has internal linkage; GCC from 16 on marks that in its name (L).
+run='_ZN12_GLOBAL__N_1L?3runEPvj'
 run_body=$(body "$run")
 [ -n "$run_body" ] || { echo "FAIL: no run() in $module"; exit 1; }
 in_run=$(echo "$run_body" | branches)

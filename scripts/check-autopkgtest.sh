@@ -1,0 +1,95 @@
+#!/bin/sh
+# The package's autopkgtest (debian/tests), as Debian's CI runs it, on
+# fresh roots of this machine's Debian release:
+# - the package built from the release's Debian source (the orig tarball
+#   and debian/), with its module tests, passes under the chroot runner;
+# - it passes under the null runner, run inside a root of its own (so
+#   that this machine's /usr/lib/lv2 is left alone);
+# - the same package with its library rebuilt to always take Input 2
+#   fails: autopkgtest's exit 4, with the selection's judgement failing.
+# Work and roots go to BUILD_DIR/check-autopkgtest. Needs root, network
+# access to the Debian archive, autopkgtest, mmdebstrap and what
+# dpkg-buildpackage needs (install-deps.sh autopkgtest).
+# Usage: check-autopkgtest.sh BUILD_DIR (a configured native build)
+set -eu
+build=$(cd "${1:?usage: check-autopkgtest.sh BUILD_DIR}" && pwd)
+. "$build/tovric-build.env"
+source=$(cd "$(dirname "$0")/.." && pwd)
+version=$TOVRIC_VERSION
+native=$(sh "$source/scripts/debian-release.sh" native)
+arch=$(dpkg --print-architecture)
+work=$build/check-autopkgtest
+fail() { echo "FAIL: $*"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
+
+echo "== The package, from the release's Debian source"
+sh "$source/scripts/release.sh" dist "$work/dist" "$build" >/dev/null
+for kind in good broken; do
+  mkdir -p "$work/$kind"
+  tar -xzf "$work/dist/tovric_$version.orig.tar.gz" -C "$work/$kind"
+  tar -xzf "$work/dist/tovric-$version.tar.gz" -C "$work/$kind" "tovric-$version/debian"
+done
+# The fault: the comparison never holds, so every sample takes Input 2. The
+# module tests would refuse that library, so it is built without them.
+select=$work/broken/tovric-$version/src/tovric.cpp
+sed -i 's/std::islessequal(draw, probability))/std::islessequal(draw, probability) \&\& false)/' "$select"
+grep -q 'islessequal(draw, probability) && false' "$select" || fail "the fault was not made in $select"
+(cd "$work/good/tovric-$version" && dpkg-buildpackage -b -us -uc) >"$work/good.log" 2>&1 ||
+  { tail -30 "$work/good.log"; fail "building the package"; }
+(cd "$work/broken/tovric-$version" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
+  dpkg-buildpackage -b -us -uc) >"$work/broken.log" 2>&1 ||
+  { tail -30 "$work/broken.log"; fail "building the broken package"; }
+deb=tovric-lv2_${version}-1_$arch.deb
+echo "built $deb, and one that always takes Input 2"
+
+echo "== A fresh root of Debian $native"
+# apt-utils for autopkgtest's local archive of the package; autopkgtest
+# itself for the null runner inside a root.
+sh "$source/scripts/debian-root.sh" make "$native" "$work/root" apt-utils autopkgtest \
+  >"$work/root.log" 2>&1 || { tail -20 "$work/root.log"; fail "making the root"; }
+fresh() { # NAME: a copy of the fresh root
+  cp -a "$work/root" "$work/root-$1"
+  echo "$work/root-$1"
+}
+
+# autopkgtest's exit status for the package of KIND under RUNNER, its log in
+# $work/RUNNER-KIND.log. The roots' apt lists are empty until updated.
+run() { # KIND RUNNER
+  log=$work/$2-$1.log
+  case $2 in
+  chroot)
+    root=$(fresh "$2-$1")
+    autopkgtest --setup-commands='apt-get update' "$work/$1/$deb" "$work/$1/tovric-$version/" \
+      -- chroot "$root" >"$log" 2>&1 && status=0 || status=$?
+    ;;
+  null)
+    root=$(fresh "$2-$1")
+    mkdir -p "$root/root/test"
+    cp -R "$work/$1/$deb" "$work/$1/tovric-$version" "$root/root/test/"
+    sh "$source/scripts/debian-root.sh" run "$root" sh -c \
+      "apt-get update -qq && autopkgtest /root/test/$deb /root/test/tovric-$version/ -- null" \
+      >"$log" 2>&1 && status=0 || status=$?
+    ;;
+  esac
+  rm -rf "$root"
+  sed -n '/test selection: \[-*$/,/test selection: -*\]$/p' "$log" | sed '1d; $d; s/^/  /'
+  return "$status"
+}
+
+for runner in chroot null; do
+  echo "== The package under the $runner runner"
+  run good $runner && status=0 || status=$?
+  [ "$status" -eq 0 ] || { tail -30 "$work/$runner-good.log"; fail "autopkgtest ($runner) exited with $status"; }
+  grep -q '^selection  *PASS' "$work/$runner-good.log" || fail "no PASS for selection ($runner)"
+  echo "$runner: selection PASS, exit 0"
+done
+
+echo "== The package that always takes Input 2, under the chroot runner"
+run broken chroot && status=0 || status=$?
+[ "$status" -eq 4 ] || { tail -30 "$work/chroot-broken.log"; fail "autopkgtest exited with $status, not 4"; }
+grep -q '^selection  *FAIL' "$work/chroot-broken.log" || fail "no FAIL for selection"
+grep -q '^FAIL: probability 2.0: ' "$work/chroot-broken.log" || fail "probability 2 was not judged a failure"
+echo "chroot: selection FAIL, exit 4"
+rm -rf "$work/root"
+echo "autopkgtest: passed"
