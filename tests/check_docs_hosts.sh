@@ -1,0 +1,67 @@
+#!/bin/sh
+# docs/hosts.txt, the one list of hosts, against docs/hosts.md's headings,
+# both ways: each heading of the guide is a row's section, each row's
+# section is a heading, and each host's name is in its heading. A host the
+# suite runs names a label that this build's CTest has tests for, and the
+# releases it runs on, from cmake/debian-releases.txt; a host it does not
+# run says why.
+# Usage: check_docs_hosts.sh CTEST BUILD_DIR
+set -eu
+ctest=${1:?usage: check_docs_hosts.sh CTEST BUILD_DIR}
+build=${2:?usage: check_docs_hosts.sh CTEST BUILD_DIR}
+source=$(cd "$(dirname "$0")/.." && pwd)
+guide=$source/docs/hosts.md list=$source/docs/hosts.txt
+releases=$(sh "$source/scripts/debian-release.sh" list)
+
+# The guide's headings, outside its fenced blocks (a shell comment there
+# starts with # too).
+headings=$(awk '/^```/ { fenced = !fenced; next } !fenced && /^#+ / { sub(/^#+ +/, ""); print }' "$guide")
+rows=$(grep -v '^#' "$list" | grep -v '^[[:space:]]*$' || true)
+[ -n "$headings" ] || { echo "FAIL: docs/hosts.md has no headings"; exit 1; }
+[ -n "$rows" ] || { echo "FAIL: docs/hosts.txt has no rows"; exit 1; }
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+field() { echo "$row" | awk -F ' [|] ' -v n="$1" '{ print $n }'; }
+sections=$(echo "$rows" | awk -F ' [|] ' '{ print $2 }')
+
+echo "$headings" | while IFS= read -r heading; do
+  echo "$sections" | grep -qxF -- "$heading" ||
+    echo "FAIL: docs/hosts.md tells '$heading', which docs/hosts.txt does not list"
+done | grep . && failed=1
+
+labels=$("$ctest" --test-dir "$build" --print-labels 2>/dev/null | sed -n 's/^  *//p')
+hosts=0
+while IFS= read -r row; do
+  [ "$(echo "$row" | awk -F ' [|] ' '{ print NF }')" -eq 5 ] ||
+    { fail "docs/hosts.txt: not five fields: $row"; continue; }
+  host=$(field 1) section=$(field 2) suite=$(field 3) on=$(field 4) why=$(field 5)
+  name=$host
+  [ "$host" != - ] || name="the section '$section'"
+  echo "$headings" | grep -qxF -- "$section" ||
+    fail "$name: docs/hosts.md has no section '$section'"
+  if [ "$suite" = topic ]; then
+    [ "$host" = - ] || fail "$host: a host's row says topic, not its suite label or no"
+    continue
+  fi
+  hosts=$((hosts + 1))
+  [ "$host" != - ] || { fail "$name: a host's row names no host"; continue; }
+  case $section in *"$host"*) ;; *) fail "$host: its section '$section' does not name it" ;; esac
+  if [ "$suite" = no ]; then
+    [ "$on" = - ] || fail "$host: the suite does not run it, yet the list names releases: $on"
+    case $why in '' | -) fail "$host: the suite does not run it, and the list says not why" ;; esac
+  else
+    echo "$labels" | grep -qxF -- "$suite" ||
+      fail "$host: the suite runs it under the label '$suite', which no test of $build carries"
+    [ "$on" != - ] || fail "$host: the suite runs it, and the list names no release"
+    for release in $(echo "$on" | tr ',' ' '); do
+      echo "$releases" | grep -qxF -- "$release" ||
+        fail "$host: '$release' is not a release of cmake/debian-releases.txt"
+    done
+  fi
+done <<ROWS
+$rows
+ROWS
+[ "$hosts" -gt 0 ] || fail "docs/hosts.txt lists no host"
+[ $failed -eq 0 ] && echo "docs/hosts.md and docs/hosts.txt: $hosts hosts, $(echo "$headings" | wc -l) sections, each in both"
+exit $failed
