@@ -7,6 +7,8 @@
 # - HOME to what it held;
 # - build/'s CMake cache to no absolute install folder.
 # Rows: NAME | what HOME holds before (- nothing) | commands
+# (check_release runs as the user who runs the test, the others as one who
+# is not root)
 #   install          a HOME without ~/.lv2: make install makes it, and
 #                    make uninstall removes it;
 #   install_kept     a HOME with an empty ~/.lv2: make uninstall keeps it;
@@ -46,7 +48,9 @@ tar -C "$source" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf 
   git -c user.name=tovric -c user.email=tovric@localhost commit -qm tree) ||
   { echo "FAIL: cannot commit the copy of the tree"; exit 1; }
 as_user="env"
-if [ "$(id -u)" -eq 0 ]; then
+# The release is made as the user who runs the test: run directly, as
+# packagers' tools run it, debian/rules wants root or fakeroot.
+if [ "$(id -u)" -eq 0 ] && [ "$name" != check_release ]; then
   command -v setpriv >/dev/null || { echo "skipped: setpriv is missing (Debian package util-linux)"; exit 77; }
   chown -R nobody:nogroup "$work/home" "$work/tmp" "$work/tree" "$work/out"
   as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env"
