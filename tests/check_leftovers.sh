@@ -68,19 +68,18 @@ before_home=$(listing "$work/home" '^$')
 status=0
 (cd "$work/tree" && $as_user -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$work/home" TMPDIR="$work/tmp" \
   WORK="$work" TOVRIC_LEFTOVERS_NESTED=1 sh -c "$commands") >"$work/log" 2>&1 || status=$?
-[ $status -eq 0 ] || { tail -n 40 "$work/log"; echo "FAIL: $commands (exit $status)"; exit 1; }
-
 same() { sh "$source/tests/support/same_lines.sh" "$@" || failed=1; }
 failed=0
+[ $status -eq 0 ] || { tail -n 40 "$work/log"; echo "FAIL: $commands (exit $status)"; failed=1; }
 same "the source tree after '$commands'" "$before_tree" "$(listing "$work/tree" "$tree_spare")"
 same "TMPDIR after '$commands'" "$before_tmp" "$(listing "$work/tmp" '^$')"
 same "HOME after '$commands'" "$before_home" "$(listing "$work/home" '^$')"
 cache=$work/tree/build/CMakeCache.txt
 if [ -f "$cache" ]; then
-  absolute=$(grep -E '^(LV2DIR|CMAKE_INSTALL_PREFIX)[:=]' "$cache" | grep -F "$work" || true)
+  absolute=$(grep -E '^(LV2DIR|CMAKE_INSTALL_PREFIX)[:A-Z]*=' "$cache" | grep -F "$work" || true)
   [ -z "$absolute" ] || { echo "build/'s CMake cache keeps an install folder of this run: $absolute"; failed=1; }
 fi
-tail -n 3 "$work/log"
+[ $failed -ne 0 ] || tail -n 3 "$work/log"
 [ $failed -eq 0 ] || { echo "FAIL: $name left something behind, or took something"; exit 1; }
 kept=""
 [ "$home_before" = - ] || kept=" (HOME keeps its $home_before)"
