@@ -7,6 +7,8 @@
 # - HOME to what it held;
 # - build/'s CMake cache to no absolute install folder.
 # Rows: NAME | what HOME holds before (- nothing) | commands
+# (check_release runs as the user who runs the test, the others as one who
+# is not root)
 #   install          a HOME without ~/.lv2: make install makes it, and
 #                    make uninstall removes it;
 #   install_kept     a HOME with an empty ~/.lv2: make uninstall keeps it;
@@ -46,7 +48,9 @@ tar -C "$source" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf 
   git -c user.name=tovric -c user.email=tovric@localhost commit -qm tree) ||
   { echo "FAIL: cannot commit the copy of the tree"; exit 1; }
 as_user="env"
-if [ "$(id -u)" -eq 0 ]; then
+# The release is made as the user who runs the test: run directly, as
+# packagers' tools run it, debian/rules wants root or fakeroot.
+if [ "$(id -u)" -eq 0 ] && [ "$name" != check_release ]; then
   command -v setpriv >/dev/null || { echo "skipped: setpriv is missing (Debian package util-linux)"; exit 77; }
   chown -R nobody:nogroup "$work/home" "$work/tmp" "$work/tree" "$work/out"
   as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env"
@@ -64,19 +68,18 @@ before_home=$(listing "$work/home" '^$')
 status=0
 (cd "$work/tree" && $as_user -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$work/home" TMPDIR="$work/tmp" \
   WORK="$work" TOVRIC_LEFTOVERS_NESTED=1 sh -c "$commands") >"$work/log" 2>&1 || status=$?
-[ $status -eq 0 ] || { tail -n 40 "$work/log"; echo "FAIL: $commands (exit $status)"; exit 1; }
-
 same() { sh "$source/tests/support/same_lines.sh" "$@" || failed=1; }
 failed=0
+[ $status -eq 0 ] || { tail -n 40 "$work/log"; echo "FAIL: $commands (exit $status)"; failed=1; }
 same "the source tree after '$commands'" "$before_tree" "$(listing "$work/tree" "$tree_spare")"
 same "TMPDIR after '$commands'" "$before_tmp" "$(listing "$work/tmp" '^$')"
 same "HOME after '$commands'" "$before_home" "$(listing "$work/home" '^$')"
 cache=$work/tree/build/CMakeCache.txt
 if [ -f "$cache" ]; then
-  absolute=$(grep -E '^(LV2DIR|CMAKE_INSTALL_PREFIX)[:=]' "$cache" | grep -F "$work" || true)
+  absolute=$(grep -E '^(LV2DIR|CMAKE_INSTALL_PREFIX)[:A-Z]*=' "$cache" | grep -F "$work" || true)
   [ -z "$absolute" ] || { echo "build/'s CMake cache keeps an install folder of this run: $absolute"; failed=1; }
 fi
-tail -n 3 "$work/log"
+[ $failed -ne 0 ] || tail -n 3 "$work/log"
 [ $failed -eq 0 ] || { echo "FAIL: $name left something behind, or took something"; exit 1; }
 kept=""
 [ "$home_before" = - ] || kept=" (HOME keeps its $home_before)"

@@ -7,7 +7,7 @@
 //   judge_render judge OUT.wav [--find-start | --exact-length] [--no-specials]
 //   judge_render frames [--no-specials]
 //   judge_render same RAW [--no-specials]
-//   judge_render damage IN.wav OUT.wav drop|silence|junk|stop FRAME
+//   judge_render damage IN.wav OUT.wav drop|silence|junk|stop|bias FRAME
 //
 // make writes FRAMES of silence before the signal (--lead-in) and after it
 // (--silence). judge reads channel 1 of OUT.wav; --find-start lets the
@@ -19,7 +19,8 @@
 // Probability) with the signal, bit for bit, any NaN matching any NaN.
 // damage writes IN.wav with what a late stream does to it from FRAME on (a
 // block of 1024 frames lost, or silenced) or what a faulty plugin does (256
-// frames of 1.0, or silence to the end), for the test of the judge itself.
+// frames of 1.0, or silence to the end, or 1000 samples of Input 2 turned
+// into Input 1's, a share too far off), for the test of the judge itself.
 // Each prints what it found and exits 0 when all holds.
 
 #include "support/test_signal.hpp"
@@ -245,6 +246,19 @@ int damage(const char* in, const char* out, const std::string& kind, long at) {
     std::fill(frame(at), frame(at + 256), 1.0f);
   } else if (kind == "stop") {
     std::fill(frame(at), samples.end(), 0.0f);
+  } else if (kind == "bias") {
+    // 1000 samples of Input 2 from FRAME on turned into Input 1's: each
+    // output sample still one of its inputs, but Input 1's share off by
+    // some 13 standard deviations at a probability of 0.5.
+    long flipped = 0;
+    for (long i = at; i < total && flipped < 1000; ++i) {
+      const Frame f = tovric_test::test_signal::at(i);
+      float& sample = *frame(i);
+      if (bits(sample) == bits(f.input2) && bits(sample) != bits(f.input1)) {
+        sample = f.input1;
+        ++flipped;
+      }
+    }
   } else {
     std::printf("FAIL: no damage '%s'\n", kind.c_str());
     return 2;
@@ -303,7 +317,7 @@ int main(int argc, char** argv) {
       "[--no-specials]\n"
       "       judge_render frames [--no-specials]\n"
       "       judge_render same RAW [--no-specials]\n"
-      "       judge_render damage IN.wav OUT.wav drop|silence|junk|stop "
+      "       judge_render damage IN.wav OUT.wav drop|silence|junk|stop|bias "
       "FRAME\n");
   return 2;
 }
