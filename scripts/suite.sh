@@ -23,8 +23,11 @@ status=0
 grep -q '^100% tests passed' "$log" || status=1
 [ "$status" -eq 0 ] || grep -q 'tests passed' "$log" ||
   echo "suite.sh: '$*' ran no test (no CTest summary)"
-# CTest lists skipped tests as "  N - NAME (Skipped)".
-skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
+# CTest lists skipped tests as "  N - NAME (Skipped)", after its summary;
+# a test's own output (a test that runs CTest itself) comes before it.
+skipped=$(awk '/tests passed, [0-9]+ tests failed out of/ { n = NR } { line[NR] = $0 }
+  END { for (i = n + 1; i <= NR; i++) print line[i] }' "$log" |
+  sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p')
 [ -n "$skipped" ] || exit "$status"
 allowed=$(sh "$here/debian-release.sh" skips "$preset" 2>/dev/null || true)
 unexplained=""
