@@ -126,13 +126,15 @@ report() { # HOST STATUS TEXT
   printf '%s  %-44s %-4s %s\n' "$title" "$1" "$([ "$2" -eq 0 ] && echo pass || echo FAIL)" "$3"
   [ "$2" -eq 0 ] || failed=1
 }
-# Judges a render written in the root; prints the line of exact samples.
+# Judges a render written in the root: status, the judge's (3 for a stream
+# that lost or repeated blocks, 1 for a wrong output), and exact, its line
+# of exact samples.
 judged() { # OUT [JUDGE OPTIONS]
   out=$1
   shift
-  "$judge" judge "$root$out" "$@" >"$work/judge.log" 2>&1 && status=0 || status=1
+  status=0
+  "$judge" judge "$root$out" "$@" >"$work/judge.log" 2>&1 || status=$?
   exact=$(grep 'samples exact' "$work/judge.log" || echo "no output")
-  [ $status -eq 0 ] || cat "$work/judge.log"
 }
 
 "$judge" make "$root/tmp/in.wav"
@@ -164,16 +166,31 @@ else
   report "lv2ls, lv2info" 1 "not what this machine shows (see $work/lv2info.txt)"
 fi
 
+# Runs a host and judges what it wrote. A stream (again=3) whose client
+# ran late under emulation on a busy machine loses or repeats whole blocks:
+# the judge tells that from a wrong output, and such a run is made again,
+# up to AGAIN times, its line saying so.
+again=0
 render() { # HOST COMMAND OUT [JUDGE OPTIONS]
   host=$1 command=$2 out=$3
   shift 3
-  rm -f "$root$out"
   log=$work/$(echo "$host" | tr -c 'a-z0-9\n' '-').log
-  if in_root "$command" >"$log" 2>&1; then judged "$out" "$@"; else
-    cat "$log"
-    status=1 exact="the host failed"
-  fi
-  report "$host" $status "$exact"
+  runs=0
+  : >"$work/slips.log"
+  while :; do
+    runs=$((runs + 1))
+    rm -f "$root$out"
+    if in_root "$command" >"$log" 2>&1; then judged "$out" "$@"; else
+      cat "$log"
+      status=1 exact="the host failed"
+    fi
+    [ "$status" -eq 3 ] && [ $runs -le $again ] || break
+    tail -n 1 "$work/judge.log" >>"$work/slips.log"
+  done
+  [ "$status" -eq 0 ] || [ ! -f "$work/judge.log" ] || cat "$work/judge.log"
+  [ $runs -eq 1 ] || exact="$exact, on run $runs; made again after: $(paste -s -d ';' "$work/slips.log")"
+  report "$host" "$status" "$exact"
+  rm -f "$work/judge.log"
 }
 render "lv2apply" "run /usr/bin/lv2apply -i /tmp/in.wav -o /tmp/out.wav $uri" /tmp/out.wav
 floor=$(processor floor "$name")
@@ -185,12 +202,14 @@ render "lv2file" "run /usr/bin/lv2file -i /tmp/in-plain.wav -o /tmp/out.wav $uri
 # jalv on jackd, fed and recorded by ecasound: all of that processor. The
 # recorder starts first, and the judge finds the signal in its recording.
 seconds=$(( $("$judge" frames --no-specials) / 48000 + 3 ))
+again=3
 render "jalv on jackd, ecasound" "
   spawn /usr/bin/jackd --no-realtime -d dummy -r 48000 -p 1024 >\$root/tmp/jackd.log 2>&1
   jackd=\$!
   for i in \$(seq 100); do run /usr/bin/jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
   # jalv reads commands until the end of its input: a pipe that this shell
   # alone holds open for writing.
+  rm -f \$root/tmp/jalv-in
   mkfifo \$root/tmp/jalv-in
   exec 3<>\$root/tmp/jalv-in
   input=\$root/tmp/jalv-in spawn /usr/bin/jalv -x -n tovric $uri 3<&- >\$root/tmp/jalv.log 2>&1
@@ -206,6 +225,7 @@ render "jalv on jackd, ecasound" "
   wait \$jalv
   kill \$jackd
   wait \$jackd || true" /tmp/out.wav --find-start --no-specials
+again=0
 
 # The bundle archive, in ~/.lv2, with the package gone.
 root_dpkg -r tovric-lv2 >>"$work/dpkg.log" 2>&1 || report "dpkg -r tovric-lv2" 1 "failed"
