@@ -121,9 +121,9 @@ local function render_session ()
 	-- The sources reach the plugin through their sends alone: their outputs
 	-- are connected to nothing, and the master hears the Selector only.
 	local function links (route)
-		local io, text = route:output (), {}
-		for i = 0, io:n_ports ():n_audio () - 1 do
-			text[#text + 1] = io:audio (i):connected () and "connected" or "-"
+		local output, text = route:output (), {}
+		for i = 0, output:n_ports ():n_audio () - 1 do
+			text[#text + 1] = output:audio (i):connected () and "connected" or "-"
 		end
 		return table.concat (text, " ")
 	end
