@@ -13,6 +13,8 @@
 #   install          a HOME without ~/.lv2: make install makes it, and
 #                    make uninstall removes it;
 #   install_kept     a HOME with an empty ~/.lv2: make uninstall keeps it;
+#   install_twice    make install beside another bundle of the URI (in
+#                    LV2_PATH) warns, naming it;
 #   install_lv2dir   LV2DIR=... make install, then cmake --install --prefix
 #                    P installs into P (the cache kept no LV2DIR);
 #   check            make check;
@@ -24,6 +26,7 @@
 set -eu
 rows='install        | -    | -                 | make install && make uninstall
 install_kept     | .lv2 | -                 | make install && make uninstall
+install_twice    | -    | -                 | LV2_PATH=$WORK/out/other make install && make uninstall
 install_lv2dir   | -    | -                 | LV2DIR=$WORK/out/dest make install && cmake --install build --prefix $WORK/out/prefix >/dev/null && test -f $WORK/out/prefix/lib/lv2/tovric.lv2/manifest.ttl && LV2DIR=$WORK/out/dest make uninstall
 check            | -    | -                 | make check
 release          | -    | build/release-work | make release
@@ -52,6 +55,10 @@ tar -C "$source" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf 
 (cd "$work/tree" && git init -q && git add -A &&
   git -c user.name=tovric -c user.email=tovric@localhost commit -qm tree) ||
   { echo "FAIL: cannot commit the copy of the tree"; exit 1; }
+# Another bundle of the URI, for install_twice.
+mkdir -p "$work/out/other/tovric.lv2"
+printf '<%s> a <http://lv2plug.in/ns/lv2core#Plugin> .\n' "$(sed -n 's/^set(TOVRIC_URI "\(.*\)".*/\1/p' "$source/CMakeLists.txt")" \
+  >"$work/out/other/tovric.lv2/manifest.ttl"
 as_user="env"
 # The release is made as the user who runs the test: run directly, as
 # packagers' tools run it, debian/rules wants root or fakeroot.
@@ -79,6 +86,10 @@ failed=0
 same "the source tree after '$commands'" "$before_tree" "$(listing "$work/tree" "$tree_spare")"
 same "TMPDIR after '$commands'" "$before_tmp" "$(listing "$work/tmp" '^$')"
 same "HOME after '$commands'" "$before_home" "$(listing "$work/home" '^$')"
+if [ "$name" = install_twice ] && ! grep -q "another bundle of .* is installed, .*/out/other/tovric.lv2" "$work/log"; then
+  echo "make install did not warn of the other bundle of the URI in $work/out/other"
+  failed=1
+fi
 for path in $gone; do
   [ "$path" = - ] || [ ! -e "$work/tree/$path" ] || { echo "'$commands' left $path behind"; failed=1; }
 done
@@ -88,7 +99,7 @@ if [ -f "$cache" ]; then
   [ -z "$absolute" ] || { echo "build/'s CMake cache keeps an install folder of this run: $absolute"; failed=1; }
 fi
 [ $failed -ne 0 ] || tail -n 3 "$work/log"
-[ $failed -eq 0 ] || { echo "FAIL: $name left something behind, or took something"; exit 1; }
+[ $failed -eq 0 ] || { echo "FAIL: $name: what is above"; exit 1; }
 kept=""
 [ "$home_before" = - ] || kept=" (HOME keeps its $home_before)"
 echo "$name: '$commands' left nothing behind in the tree, TMPDIR or HOME$kept"
