@@ -54,12 +54,13 @@ bundle_listing() { # PREFIX
 
 # Nothing but overridden tags, at every level down to pedantic. Root runs
 # lintian here, as CI does; it only warns about that.
-# lintian leaves files in its temporary folder: it gets one of its own.
+# lintian leaves files in its temporary folder: each run gets one of its
+# own (the parts run at once), removed after it.
 lintian_clean() { # DEB
-  rm -rf "$work/lintian-tmp" && mkdir -p "$work/lintian-tmp"
-  report=$(TMPDIR=$work/lintian-tmp lintian --pedantic -I -E --show-overrides "$1" 2>&1 |
+  lintian_tmp=$(mktemp -d "$work/lintian.XXXXXX")
+  report=$(TMPDIR=$lintian_tmp lintian --pedantic -I -E --show-overrides "$1" 2>&1 |
     grep -v 'running with root privileges' || true)
-  rm -rf "$work/lintian-tmp"
+  rm -rf "$lintian_tmp"
   echo "$report" | sed 's/^/  /'
   ! echo "$report" | grep -qE '^[EWIPX]: ' || fail "lintian: $1"
 }

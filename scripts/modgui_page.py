@@ -179,8 +179,12 @@ def _run(args, html, work):
                "--user-data-dir=" + os.path.join(work, "profile")] + args + [pathlib.Path(path).as_uri()]
     if os.geteuid() == 0:
         command.insert(2, "--no-sandbox")
+    # Chromium writes crash reports and a dconf cache under HOME whatever
+    # its profile folder: give it the work folder as its home.
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_CACHE_HOME=os.path.join(work, "cache"))
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          universal_newlines=True, timeout=120)
+                          universal_newlines=True, timeout=120, env=env)
     if done.returncode != 0:
         raise RuntimeError("chromium failed:\n" + done.stderr)
     return done.stdout

@@ -79,7 +79,11 @@ while IFS= read -r row; do
   rows=$((rows + 1))
   skip=""
   case $name in
-  branch_totals) [ -n "$valgrind" ] || skip="no valgrind"; [ -x "$bench" ] || skip="no bench build" ;;
+  branch_totals)
+    [ -n "$valgrind" ] || skip="no valgrind"
+    [ -x "$bench" ] || skip="no bench build"
+    [ -n "$skip" ] || "$valgrind" -q --tool=none "$bench" floor >/dev/null 2>&1 ||
+      skip="valgrind cannot run $bench (a sanitizer build?)" ;;
   bench_stream) [ -x "$bench" ] || skip="no bench build" ;;
   no_host_selected) [ "$build" = "$source/build" ] || skip="not the presets' build/" ;;
   esac

@@ -6,23 +6,31 @@
 # - TMPDIR to what it held;
 # - HOME to what it held;
 # - build/'s CMake cache to no absolute install folder.
-# Rows: NAME | what HOME holds before (- nothing) | commands
-# (check_release runs as the user who runs the test, the others as one who
-# is not root)
+# Rows: NAME | what HOME holds before (- nothing) | the work folders, in
+# the build folders, that must be gone after (- none) | commands
+# (release and check_release run as the user who runs the test, the others
+# as one who is not root)
 #   install          a HOME without ~/.lv2: make install makes it, and
 #                    make uninstall removes it;
 #   install_kept     a HOME with an empty ~/.lv2: make uninstall keeps it;
+#   install_twice    make install beside another bundle of the URI (in
+#                    LV2_PATH) warns, naming it;
 #   install_lv2dir   LV2DIR=... make install, then cmake --install --prefix
 #                    P installs into P (the cache kept no LV2DIR);
 #   check            make check;
-#   check_release    make check-release.
+#   release          make release: its work folder (builds, staging
+#                    roots) removed once it is done;
+#   check_release    make check-release, its two release runs' work
+#                    folders removed too.
 # Usage: check_leftovers.sh SOURCE_DIR ROW   (--list: the rows)
 set -eu
-rows='install        | -    | make install && make uninstall
-install_kept     | .lv2 | make install && make uninstall
-install_lv2dir   | -    | LV2DIR=$WORK/out/dest make install && cmake --install build --prefix $WORK/out/prefix >/dev/null && test -f $WORK/out/prefix/lib/lv2/tovric.lv2/manifest.ttl && LV2DIR=$WORK/out/dest make uninstall
-check            | -    | make check
-check_release    | -    | make check-release'
+rows='install        | -    | -                 | make install && make uninstall
+install_kept     | .lv2 | -                 | make install && make uninstall
+install_twice    | -    | -                 | LV2_PATH=$WORK/out/other make install && make uninstall
+install_lv2dir   | -    | -                 | LV2DIR=$WORK/out/dest make install && cmake --install build --prefix $WORK/out/prefix >/dev/null && test -f $WORK/out/prefix/lib/lv2/tovric.lv2/manifest.ttl && LV2DIR=$WORK/out/dest make uninstall
+check            | -    | -                 | make check
+release          | -    | build/release-work | make release
+check_release    | -    | build/check-release/a-work build/check-release/b-work | make check-release'
 if [ "${1:-}" = --list ]; then
   echo "$rows" | cut -d'|' -f1 | tr -d ' '
   exit 0
@@ -32,7 +40,7 @@ name=${2:?usage: check_leftovers.sh SOURCE_DIR ROW}
 row=$(echo "$rows" | awk -F'|' -v n="$name" '{ k = $1; gsub(/ /, "", k) } k == n')
 [ -n "$row" ] || { echo "check_leftovers.sh: no row '$name'" >&2; exit 2; }
 field() { echo "$row" | cut -d'|' -f"$1" | sed 's/^ *//; s/ *$//'; }
-home_before=$(field 2) commands=$(field 3)
+home_before=$(field 2) gone=$(field 3) commands=$(field 4)
 # A make check inside make check would run these rows again.
 [ -z "${TOVRIC_LEFTOVERS_NESTED:-}" ] || { echo "skipped: inside a row of check_leftovers.sh"; exit 77; }
 
@@ -47,10 +55,14 @@ tar -C "$source" --exclude='./build' --exclude='./build-*' --exclude=./.git -cf 
 (cd "$work/tree" && git init -q && git add -A &&
   git -c user.name=tovric -c user.email=tovric@localhost commit -qm tree) ||
   { echo "FAIL: cannot commit the copy of the tree"; exit 1; }
+# Another bundle of the URI, for install_twice.
+mkdir -p "$work/out/other/tovric.lv2"
+printf '<%s> a <http://lv2plug.in/ns/lv2core#Plugin> .\n' "$(sed -n 's/^set(TOVRIC_URI "\(.*\)".*/\1/p' "$source/CMakeLists.txt")" \
+  >"$work/out/other/tovric.lv2/manifest.ttl"
 as_user="env"
 # The release is made as the user who runs the test: run directly, as
 # packagers' tools run it, debian/rules wants root or fakeroot.
-if [ "$(id -u)" -eq 0 ] && [ "$name" != check_release ]; then
+if [ "$(id -u)" -eq 0 ] && [ "$name" != check_release ] && [ "$name" != release ]; then
   command -v setpriv >/dev/null || { echo "skipped: setpriv is missing (Debian package util-linux)"; exit 77; }
   chown -R nobody:nogroup "$work/home" "$work/tmp" "$work/tree" "$work/out"
   as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env"
@@ -74,13 +86,20 @@ failed=0
 same "the source tree after '$commands'" "$before_tree" "$(listing "$work/tree" "$tree_spare")"
 same "TMPDIR after '$commands'" "$before_tmp" "$(listing "$work/tmp" '^$')"
 same "HOME after '$commands'" "$before_home" "$(listing "$work/home" '^$')"
+if [ "$name" = install_twice ] && ! grep -q "another bundle of .* is installed, .*/out/other/tovric.lv2" "$work/log"; then
+  echo "make install did not warn of the other bundle of the URI in $work/out/other"
+  failed=1
+fi
+for path in $gone; do
+  [ "$path" = - ] || [ ! -e "$work/tree/$path" ] || { echo "'$commands' left $path behind"; failed=1; }
+done
 cache=$work/tree/build/CMakeCache.txt
 if [ -f "$cache" ]; then
   absolute=$(grep -E '^(LV2DIR|CMAKE_INSTALL_PREFIX)[:A-Z]*=' "$cache" | grep -F "$work" || true)
   [ -z "$absolute" ] || { echo "build/'s CMake cache keeps an install folder of this run: $absolute"; failed=1; }
 fi
 [ $failed -ne 0 ] || tail -n 3 "$work/log"
-[ $failed -eq 0 ] || { echo "FAIL: $name left something behind, or took something"; exit 1; }
+[ $failed -eq 0 ] || { echo "FAIL: $name: what is above"; exit 1; }
 kept=""
 [ "$home_before" = - ] || kept=" (HOME keeps its $home_before)"
 echo "$name: '$commands' left nothing behind in the tree, TMPDIR or HOME$kept"
