@@ -199,11 +199,12 @@ echo "$(basename "$orig"): $(echo "$have" | grep -vc '/$') files, the release ta
 # debian/changelog names this version; dpkg-buildpackage builds the source
 # and binary packages from the orig tarball and the shipped debian/ beside
 # it (shipped), the binary package with a packager's plain `dh $@`
-# (plain) and without the tests (nocheck), and the shipped debian/rules
+# (plain), and both without the tests (nocheck, plain-nocheck), and the
+# shipped debian/rules
 # runs on its own (direct), as packagers' tools run it. Each holds what the
 # release's package holds, gets its dependency from dpkg-shlibdeps and a
 # -dbgsym package, and is lintian-clean; all but nocheck run the module
-# tests, and nocheck does not even look for GoogleTest.
+# tests, and the nocheck builds do not even look for GoogleTest.
 rm -rf "$work/debian-source"
 mkdir -p "$work/debian-source"
 tar -xzf "$out/tovric-$version.tar.gz" -C "$work/debian-source"
@@ -211,7 +212,7 @@ packaging=$work/debian-source/tovric-$version/debian
 [ "$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)" = "$version-1" ] ||
   fail "debian/changelog is not at $version-1"
 release_files=$(dpkg-deb -c "$out/tovric-lv2_$version-1_$native.deb" | awk '{ print $6 }')
-for rules in shipped plain nocheck direct; do
+for rules in shipped plain nocheck plain-nocheck direct; do
   dsc=$work/dpkg-$rules
   tree=$dsc/tovric-$version
   rm -rf "$dsc"
@@ -219,11 +220,11 @@ for rules in shipped plain nocheck direct; do
   cp "$orig" "$dsc/"
   tar -xzf "$orig" -C "$dsc"
   cp -R "$packaging" "$tree/"
-  [ $rules = plain ] && printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$tree/debian/rules"
+  case $rules in plain*) printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$tree/debian/rules" ;; esac
   case $rules in
   shipped) (cd "$tree" && dpkg-buildpackage -us -uc) ;;
   plain) (cd "$tree" && dpkg-buildpackage -b -us -uc) ;;
-  nocheck) (cd "$tree" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -b -us -uc) ;;
+  *nocheck) (cd "$tree" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -b -us -uc) ;;
   direct) (cd "$tree" && debian/rules clean && debian/rules binary) ;;
   esac >"$dsc/build.log" 2>&1 || { tail -30 "$dsc/build.log"; fail "building the package, $rules debian/rules"; }
   deb=$dsc/tovric-lv2_$version-1_$native.deb
@@ -231,10 +232,10 @@ for rules in shipped plain nocheck direct; do
   files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
   # A plain dh installs no upstream changelog: NEWS is not a name it knows.
   want=$release_files
-  [ $rules = plain ] && want=$(echo "$release_files" | grep -v '/changelog\.gz$')
+  case $rules in plain*) want=$(echo "$release_files" | grep -v '/changelog\.gz$') ;; esac
   same_files "dpkg-buildpackage's package ($rules rules)" "$want" "$files"
   tests=$(grep -E '^[0-9]+% tests passed' "$dsc/build.log" || true)
-  if [ $rules = nocheck ]; then
+  if [ "${rules#*nocheck}" != "$rules" ]; then
     [ -z "$tests" ] || fail "DEB_BUILD_OPTIONS=nocheck ran the tests: $tests"
     ! grep -qi gtest "$tree"/obj-*/CMakeCache.txt || fail "DEB_BUILD_OPTIONS=nocheck looked for GoogleTest"
     tests="no tests, GoogleTest not looked for"
