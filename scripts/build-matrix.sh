@@ -26,9 +26,18 @@ rm -rf "$work"
 mkdir -p "$work"
 cross=$(sh "$source/scripts/processor.sh" cross)
 
-toolchain() {
-  [ "$1" = native ] ||
-    echo "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/cross.cmake -DTOVRIC_PROCESSOR=$1"
+# cmake -S SOURCE -B DIR ARG..., with TARGET's cross toolchain but for the
+# native build. The toolchain's path is one argument: the checkout's path
+# may hold spaces.
+configure() { # TARGET DIR ARG...
+  target_=$1 dir_=$2
+  shift 2
+  if [ "$target_" = native ]; then
+    cmake -S "$source" -B "$dir_" "$@"
+  else
+    cmake -S "$source" -B "$dir_" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cross.cmake" \
+      -DTOVRIC_PROCESSOR="$target_" "$@"
+  fi
 }
 # Debian's own flags for an architecture, hardening included.
 debflags() { # TARGET VARIABLE...
@@ -145,9 +154,9 @@ printf '%-26s %-6s %-8s %-9s %12s %14s %-9s\n' configuration tests "FP env" "loo
 while IFS='|' read -r name target cxx type cxxflags ldflags extra bounded; do
   dir=$work/$name
   log=$dir.log
-  # shellcheck disable=SC2046,SC2086
-  if ! CXX=$cxx CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S "$source" -B "$dir" \
-      $(toolchain "$target") -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF $extra >"$log" 2>&1 ||
+  # shellcheck disable=SC2086 # the extra CMake arguments are words
+  if ! CXX=$cxx CXXFLAGS=$cxxflags LDFLAGS=$ldflags configure "$target" "$dir" \
+      -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF $extra >"$log" 2>&1 ||
      ! cmake --build "$dir" --target tovric >>"$log" 2>&1; then
     echo "$name: build failed"; cat "$log"; failed=1; continue
   fi
@@ -197,8 +206,7 @@ for target in native $cross; do
       [ "$level" = lto ] && lto=ON flags=-O2
       # binutils 2.40's BFD linker aborts on Clang's LTO objects for armhf.
       [ "$level $target $cxx" = "lto armhf $clangxx" ] && ldflags=-fuse-ld=lld
-      # shellcheck disable=SC2046
-      if ! CXX=$cxx cmake -S "$source" -B "$dir" $(toolchain "$target") -DCMAKE_BUILD_TYPE=None \
+      if ! CXX=$cxx configure "$target" "$dir" -DCMAKE_BUILD_TYPE=None \
           -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=$lto \
           -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
           -DBUILD_TESTING=OFF >>"$log" 2>&1 ||
