@@ -16,13 +16,17 @@ else
   set -- ctest --preset "$preset" "$@"
 fi
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-status=0
-"$@" 2>&1 | tee "$log" || true
-# The pipe's status is tee's: CTest's verdict is its summary line.
-grep -q '^100% tests passed' "$log" || status=1
-[ "$status" -eq 0 ] || grep -q 'tests passed' "$log" ||
+trap 'rm -f "$log" "$log.status"' EXIT
+# CTest's own status, through the pipe to tee.
+{ "$@" 2>&1; echo "$?" >"$log.status"; } | tee "$log"
+status=$(cat "$log.status")
+# The suite's own summary is the last one: a test's output (one that runs
+# CTest itself) may hold others.
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+if [ -z "$summary" ]; then
   echo "suite.sh: '$*' ran no test (no CTest summary)"
+  status=1
+fi
 # CTest lists skipped tests as "  N - NAME (Skipped)", after its summary;
 # a test's own output (a test that runs CTest itself) comes before it.
 skipped=$(awk '/tests passed, [0-9]+ tests failed out of/ { n = NR } { line[NR] = $0 }

@@ -2,7 +2,8 @@
 # scripts/suite.sh, the runner of every suite, on a small CTest project of
 # its own: a skipped test is named; with TOVRIC_NO_SKIPS=1 it fails the
 # suite unless the release table allows that skip in that suite (the
-# system-call proof in the cross builds); a suite that runs no test fails.
+# system-call proof in the cross builds); a suite that runs no test fails,
+# and so does one whose test fails after printing a passing suite's summary.
 # Usage: check_suite_skips.sh
 set -eu
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +18,8 @@ foreach(name IN ITEMS RealTime.RunMakesNoSystemCall Other.Skips)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS ${name})
 endforeach()
 add_test(NAME Passes COMMAND true)
+# A test that runs a suite of its own, which passed and skipped, and fails.
+add_test(NAME Nested COMMAND sh -c "printf '100%% tests passed, 0 tests failed out of 3\\n\\t  1 - Inner (Skipped)\\n'; exit 1")
 CMAKE
 cat >"$work/CMakePresets.json" <<'JSON'
 {"version": 6,
@@ -25,6 +28,8 @@ cat >"$work/CMakePresets.json" <<'JSON'
   {"name": "cross", "configurePreset": "cfg", "filter": {"include": {"label": "^RealTime"}}},
   {"name": "default", "configurePreset": "cfg", "filter": {"include": {"label": "^Other"}}},
   {"name": "passes", "configurePreset": "cfg", "filter": {"include": {"name": "^Passes$"}}},
+  {"name": "nested", "configurePreset": "cfg", "output": {"outputOnFailure": true},
+   "filter": {"include": {"name": "^Nested$"}}},
   {"name": "empty", "configurePreset": "cfg", "filter": {"include": {"name": "^nothing$"}}}]}
 JSON
 cmake --preset cfg -S "$work" >/dev/null 2>&1 || { cd "$work" && cmake --preset cfg; exit 1; }
@@ -46,6 +51,7 @@ default 1 1 does not allow: Other.Skips
 default 0 0 skipped (each says why above): Other.Skips
 cross 1 0 RealTime.RunMakesNoSystemCall skipped, as the release table allows
 passes 1 0 100% tests passed
+nested 1 1 0% tests passed, 1 tests failed out of 1
 empty 1 1 ran no test
 CASES
 exit $failed
