@@ -77,13 +77,12 @@ bundle() { # NAME (of processors.txt)
   # Debian's own flags for that architecture, hardening included.
   flags() { DEB_HOST_ARCH=$debarch DEB_BUILD_MAINT_OPTIONS=hardening=+all \
     dpkg-buildflags --get "$1" 2>/dev/null; }
-  toolchain=""
+  # The toolchain's path as one argument: the tree's path may hold spaces.
+  set -- -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF
   [ "$debarch" = "$(processor native)" ] ||
-    toolchain="-DCMAKE_TOOLCHAIN_FILE=$tree/cmake/cross.cmake -DTOVRIC_PROCESSOR=$debarch"
-  # shellcheck disable=SC2086
+    set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/cross.cmake" -DTOVRIC_PROCESSOR="$debarch"
   CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) \
-    cmake -S "$tree" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
-    $toolchain >/dev/null
+    cmake -S "$tree" -B "$build" "$@" >/dev/null
   cmake --build "$build" --target tovric >/dev/null
   strip=$(. "$build/tovric-build.env" && echo "$TOVRIC_STRIP")
 
