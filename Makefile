@@ -163,7 +163,8 @@ check-ardour: tests
 	@ctest --preset ardour
 
 # ecasound, FFmpeg and PipeWire's filter-chain (with and without
-# WirePlumber), each on the test signal, each output judged sample by sample.
+# WirePlumber), each on the test signal, each output judged sample by sample;
+# and which plugins GStreamer's lv2 plugin offers.
 check-hosts: tests
 	@$(DEPS) hosts
 	@ctest --preset hosts -j $(JOBS)
