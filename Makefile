@@ -191,7 +191,8 @@ check-ardour: tests
 	@sh scripts/suite.sh ardour
 
 # ecasound, FFmpeg and PipeWire's filter-chain (with and without
-# WirePlumber), each on the test signal, each output judged sample by sample.
+# WirePlumber), each on the test signal, each output judged sample by sample;
+# and which plugins GStreamer's lv2 plugin offers.
 check-hosts: tests
 	@$(DEPS) hosts
 	@sh scripts/suite.sh hosts -j $(JOBS)

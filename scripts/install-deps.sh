@@ -41,7 +41,7 @@ packages() {
   mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
   hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
-    lilv-utils ;;
+    lilv-utils gstreamer1.0-tools gstreamer1.0-plugins-bad ;;
   format) echo clang-format ;;
   dist) echo git ;;
   releases) echo mmdebstrap git ;;
