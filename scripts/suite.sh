@@ -6,6 +6,7 @@
 # Usage: suite.sh PRESET [CTEST OPTION...]
 #        suite.sh --workflow PRESET    cmake --workflow --preset PRESET
 set -eu
+exec 3>&1
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = --workflow ]; then
   preset=${2:?usage: suite.sh --workflow PRESET}
@@ -15,11 +16,12 @@ else
   shift
   set -- ctest --preset "$preset" "$@"
 fi
-log=$(mktemp)
-trap 'rm -f "$log" "$log.status"' EXIT
-# CTest's own status, through the pipe to tee.
-{ "$@" 2>&1; echo "$?" >"$log.status"; } | tee "$log"
-status=$(cat "$log.status")
+work=$(mktemp -d)
+log=$work/log
+trap 'rm -rf "$work"' EXIT
+# CTest's own status, past the pipe to tee, on a descriptor of its own.
+status=$({ { "$@" 2>&1; echo "$?" >&4; } | tee "$log" >&3; } 4>&1)
+[ -n "$status" ] || status=1
 # The suite's own summary is the last one: a test's output (one that runs
 # CTest itself) may hold others.
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)

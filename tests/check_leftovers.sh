@@ -78,7 +78,11 @@ before_tmp=$(listing "$work/tmp" '^$')
 before_home=$(listing "$work/home" '^$')
 
 status=0
-(cd "$work/tree" && $as_user -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$work/home" TMPDIR="$work/tmp" \
+# The rows judge what a command leaves, not what its suites skip: a copy of
+# the tree has no folder of MOD's data beside it, and the rows skip inside
+# a row. CI's TOVRIC_NO_SKIPS is for the outer suites alone.
+(cd "$work/tree" && $as_user -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u TOVRIC_NO_SKIPS \
+  HOME="$work/home" TMPDIR="$work/tmp" \
   WORK="$work" TOVRIC_LEFTOVERS_NESTED=1 sh -c "$commands") >"$work/log" 2>&1 || status=$?
 same() { sh "$source/tests/support/same_lines.sh" "$@" || failed=1; }
 failed=0

@@ -204,15 +204,15 @@ render "lv2file" "run /usr/bin/lv2file -i /tmp/in-plain.wav -o /tmp/out.wav $uri
 seconds=$(( $("$judge" frames --no-specials) / 48000 + 3 ))
 again=3
 render "jalv on jackd, ecasound" "
-  spawn /usr/bin/jackd --no-realtime -d dummy -r 48000 -p 1024 >\$root/tmp/jackd.log 2>&1
+  spawn /usr/bin/jackd --no-realtime -d dummy -r 48000 -p 1024 >\"\$root\"/tmp/jackd.log 2>&1
   jackd=\$!
   for i in \$(seq 100); do run /usr/bin/jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
   # jalv reads commands until the end of its input: a pipe that this shell
   # alone holds open for writing.
-  rm -f \$root/tmp/jalv-in
-  mkfifo \$root/tmp/jalv-in
-  exec 3<>\$root/tmp/jalv-in
-  input=\$root/tmp/jalv-in spawn /usr/bin/jalv -x -n tovric $uri 3<&- >\$root/tmp/jalv.log 2>&1
+  rm -f \"\$root\"/tmp/jalv-in
+  mkfifo \"\$root\"/tmp/jalv-in
+  exec 3<>\"\$root\"/tmp/jalv-in
+  input=\"\$root\"/tmp/jalv-in spawn /usr/bin/jalv -x -n tovric $uri 3<&- >\"\$root\"/tmp/jalv.log 2>&1
   jalv=\$!
   input=
   for i in \$(seq 100); do run /usr/bin/jack_lsp 2>/dev/null | grep -q '^tovric:out' && break; sleep 0.2; done
