@@ -88,6 +88,8 @@ step() { # NAME SECONDS COMMAND
     verdict=FAIL
   fi
   printf '%-5s %-18s %5d s\n' "$verdict" "$name" "$took"
+  # Each suite's summary, and CI's times, as the step's log has them.
+  grep -E '^([0-9]+% tests passed, |ci: |FAIL: suite )' "/walk/$name.log" | sed 's/^/      /' || true
   if [ "$verdict" = FAIL ]; then
     tail -n 60 "/walk/$name.log" | sed 's/^/    /'
     failed=1
