@@ -257,8 +257,11 @@ dsc=$work/dpkg-shipped
 for f in "tovric_$version-1.dsc" "tovric_$version-1.debian.tar.xz" "tovric_$version-1_$native.changes"; do
   [ -f "$dsc/$f" ] || fail "dpkg-buildpackage made no $f"
 done
-report=$(cd "$dsc" && lintian -I -E --pedantic "tovric_$version-1.dsc" "tovric_$version-1_$native.changes" 2>&1 |
-  grep -v 'running with root privileges' || true)
+# In a temporary folder of its own, as lintian_clean runs it.
+lintian_tmp=$(mktemp -d "$work/lintian.XXXXXX")
+report=$(cd "$dsc" && TMPDIR=$lintian_tmp lintian -I -E --pedantic "tovric_$version-1.dsc" \
+  "tovric_$version-1_$native.changes" 2>&1 | grep -v 'running with root privileges' || true)
+rm -rf "$lintian_tmp"
 echo "$report" | sed 's/^/  /'
 faults=$(echo "$report" | grep -E '^[EW]: ' | grep -v ': newer-standards-version ' || true)
 [ -z "$faults" ] || fail "lintian on the source package:
