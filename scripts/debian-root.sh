@@ -45,13 +45,22 @@ make)
   lines=$(mirror_lines "$codename")
   rm -rf "$dir"
   packages=$(echo sudo "$@" | tr ' ' ',')
-  # One argument per apt line, as mmdebstrap takes them.
-  echo "$lines" | tr '\n' '\0' |
-    xargs -0 mmdebstrap --quiet --variant=minbase --include="$packages" \
-      --customize-hook='echo "LANG=C.UTF-8" >"$1/etc/default/locale"' \
-      --customize-hook='hostname >"$1/etc/hostname"' \
-      --customize-hook='printf "127.0.0.1 localhost\n127.0.1.1 %s\n" "$(hostname)" >"$1/etc/hosts"' \
-      "$codename" "$dir"
+  # One argument per apt line, as mmdebstrap takes them. A download that
+  # fails (the archive busy for a moment) is tried again, twice.
+  for attempt in 1 2 3; do
+    rm -rf "$dir"
+    if echo "$lines" | tr '\n' '\0' |
+      xargs -0 mmdebstrap --variant=minbase --include="$packages" \
+        --customize-hook='echo "LANG=C.UTF-8" >"$1/etc/default/locale"' \
+        --customize-hook='hostname >"$1/etc/hostname"' \
+        --customize-hook='printf "127.0.0.1 localhost\n127.0.1.1 %s\n" "$(hostname)" >"$1/etc/hosts"' \
+        "$codename" "$dir"; then
+      exit 0
+    fi
+    [ "$attempt" -eq 3 ] || { echo "debian-root.sh: mmdebstrap failed (attempt $attempt of 3); again in 20 s" >&2; sleep 20; }
+  done
+  echo "debian-root.sh: mmdebstrap failed three times" >&2
+  exit 1
   ;;
 run)
   dir=$(cd "${2:?$usage}" && pwd)
