@@ -6,7 +6,6 @@
 # Usage: suite.sh PRESET [CTEST OPTION...]
 #        suite.sh --workflow PRESET    cmake --workflow --preset PRESET
 set -eu
-exec 3>&1
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = --workflow ]; then
   preset=${2:?usage: suite.sh --workflow PRESET}
@@ -19,9 +18,12 @@ fi
 work=$(mktemp -d)
 log=$work/log
 trap 'rm -rf "$work"' EXIT
-# CTest's own status, past the pipe to tee, on a descriptor of its own.
-status=$({ { "$@" 2>&1; echo "$?" >&4; } | tee "$log" >&3; } 4>&1)
-[ -n "$status" ] || status=1
+# CTest's own status, past the pipe to tee. The suite gets no descriptor
+# beyond its output: a server that one of its tests leaves behind would
+# hold such a pipe, and a program of the tests may count on numbers of its
+# own (mmdebstrap's apt does).
+{ "$@" 2>&1; echo "$?" >"$work/status"; } | tee "$log"
+status=$(cat "$work/status" 2>/dev/null || echo 1)
 # The suite's own summary is the last one: a test's output (one that runs
 # CTest itself) may hold others.
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
