@@ -3,7 +3,8 @@
 # bundle and the pedalboard in a folder whose name has a space, an
 # apostrophe, a % and a letter beyond ASCII: sordi spells such a path in a
 # URI otherwise than a URI made of it here, and each check must still find
-# the pedalboard's arcs, the ports and the license.
+# the pedalboard's arcs, the ports and the license, and validate the bundle
+# (sord_validate skips a file under a % and passes, unless told otherwise).
 # Usage: check_awkward_paths.sh BUILD_DIR PYTHON
 set -eu
 build=$(cd "${1:?usage: check_awkward_paths.sh BUILD_DIR PYTHON}" && pwd)
@@ -31,9 +32,29 @@ for check in "mod/check_pedalboard.py $awkward/Tovric_probability_knob.pedalboar
     failed=1
   fi
 done
-if sh "$source/tests/check_docs_license.sh" "$awkward/tovric.lv2" >"$work/out" 2>&1; then
-  echo "pass: check_docs_license.sh in $awkward"
+# The shell checks; sord_validate handed a piece of a split path that
+# names a folder reads it without end, hence the time limit.
+for script in check_docs_license.sh validate_bundle.sh; do
+  set -- "$awkward/tovric.lv2"
+  [ "$script" = check_docs_license.sh ] || set -- "$@" "$TOVRIC_SYSTEM_LV2_DIR"
+  status=0
+  timeout 120 sh "$source/tests/$script" "$@" >"$work/out" 2>&1 || status=$?
+  if [ $status -eq 0 ]; then
+    echo "pass: $script in $awkward"
+  else
+    cat "$work/out"; echo "FAIL: $script in $awkward (exit $status)"; failed=1
+  fi
+done
+# And a fault there is found: an undefined LV2 property, in a copy.
+mkdir -p "$awkward/broken"
+cp -r "$awkward/tovric.lv2" "$awkward/broken/"
+printf '<%s> <http://lv2plug.in/ns/lv2core#noSuchProperty> 1 .\n' "$TOVRIC_URI" \
+  >>"$awkward/broken/tovric.lv2/tovric.ttl"
+if timeout 120 sh "$source/tests/validate_bundle.sh" "$awkward/broken/tovric.lv2" \
+  "$TOVRIC_SYSTEM_LV2_DIR" >"$work/out" 2>&1 || ! grep -q 'noSuchProperty' "$work/out"; then
+  cat "$work/out"; echo "FAIL: validate_bundle.sh passed a bundle with an undefined property in $awkward"
+  failed=1
 else
-  cat "$work/out"; echo "FAIL: check_docs_license.sh in $awkward"; failed=1
+  echo "pass: validate_bundle.sh finds the undefined property in $awkward"
 fi
 exit $failed

@@ -13,27 +13,43 @@ mod=${3:-}
 for dir in "$lv2/schemas.lv2" "$lv2/core.lv2"; do
   [ -d "$dir" ] || { echo "FAIL: schema directory $dir is missing (Debian package lv2-dev)"; exit 1; }
 done
-schemas="$lv2/schemas.lv2/*.ttl $lv2/core.lv2/*.ttl"
+# sord_validate skips a file whose path holds a % (it cannot map the file
+# URI back), and passes: the Turtle is read from copies in a folder of a
+# plain name, each file one argument (a path may hold spaces).
+base=${TMPDIR:-/tmp}
+case $base in *%*) base=/tmp ;; esac
+work=$(mktemp -d "$base/tovric-validate.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+copy() { # DIR NAME: DIR's Turtle, copied into $work/NAME
+  mkdir -p "$work/$2"
+  cp "$1"/*.ttl "$work/$2/"
+}
+set -- "$lv2"/schemas.lv2/*.ttl "$lv2"/core.lv2/*.ttl
 if [ -n "$mod" ]; then
   [ -d "$mod/mod.lv2" ] && [ -d "$mod/modgui.lv2" ] ||
     { echo "skipped: MOD's schemas are not at $mod (mod.lv2, modgui.lv2)"; exit 77; }
-  schemas="$schemas $mod/mod.lv2/*.ttl $mod/modgui.lv2/*.ttl"
+  copy "$mod/mod.lv2" mod.lv2
+  copy "$mod/modgui.lv2" modgui.lv2
+  set -- "$@" "$work"/mod.lv2/*.ttl "$work"/modgui.lv2/*.ttl
 fi
+copy "$bundle" bundle.lv2
 
-# One line per reported problem, blank node names made equal.
+# One line per reported problem, blank node names made equal; a file that
+# sord_validate did not read is a problem too.
 problems() { # FILE...
-  # shellcheck disable=SC2068
-  sord_validate $@ 2>&1 | awk '
+  sord_validate "$@" 2>&1 | awk '
+    /^(Skipping file|error reading)/ { print "unread: " $0; next }
     /^(error|warning)/ { if (block != "") print block; block = $0; next }
     /^Found / { next }
     /^ / { sub(/^ +/, ""); if ($0 ~ /^b[0-9]+$/) $0 = "_"; block = block " | " $0; next }
     END { if (block != "") print block }'
 }
-# shellcheck disable=SC2086
-problems $schemas | sort >"${TMPDIR:-/tmp}/tovric-schemas.$$"
-# shellcheck disable=SC2086
-added=$(problems $schemas "$bundle"/*.ttl | sort | comm -13 "${TMPDIR:-/tmp}/tovric-schemas.$$" -)
-rm -f "${TMPDIR:-/tmp}/tovric-schemas.$$"
+problems "$@" | sort >"$work/schemas.txt"
+if grep '^unread: ' "$work/schemas.txt"; then
+  echo "FAIL: sord_validate did not read the schemas"
+  exit 1
+fi
+added=$(problems "$@" "$work"/bundle.lv2/*.ttl | sort | comm -13 "$work/schemas.txt" -)
 [ -n "$mod" ] || added=$(echo "$added" | grep -v 'moddevices\.com/ns/' || true)
 if [ -n "$added" ]; then
   echo "$added" | sed 's/ | /\n    /g'
