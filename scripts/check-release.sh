@@ -212,6 +212,8 @@ packaging=$work/debian-source/tovric-$version/debian
 [ "$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)" = "$version-1" ] ||
   fail "debian/changelog is not at $version-1"
 release_files=$(dpkg-deb -c "$out/tovric-lv2_$version-1_$native.deb" | awk '{ print $6 }')
+as_root=""
+[ "$(id -u)" -eq 0 ] || as_root=fakeroot
 for rules in shipped plain nocheck plain-nocheck direct; do
   dsc=$work/dpkg-$rules
   tree=$dsc/tovric-$version
@@ -225,7 +227,8 @@ for rules in shipped plain nocheck plain-nocheck direct; do
   shipped) (cd "$tree" && dpkg-buildpackage -us -uc) ;;
   plain) (cd "$tree" && dpkg-buildpackage -b -us -uc) ;;
   *nocheck) (cd "$tree" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -b -us -uc) ;;
-  direct) (cd "$tree" && debian/rules clean && debian/rules binary) ;;
+  # debian/rules binary wants root, or fakeroot as dpkg-buildpackage gives it.
+  direct) (cd "$tree" && debian/rules clean && $as_root debian/rules binary) ;;
   esac >"$dsc/build.log" 2>&1 || { tail -30 "$dsc/build.log"; fail "building the package, $rules debian/rules"; }
   deb=$dsc/tovric-lv2_$version-1_$native.deb
   [ -f "$dsc/tovric-lv2-dbgsym_$version-1_$native.deb" ] || fail "no -dbgsym package ($rules rules)"
