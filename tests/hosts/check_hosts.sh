@@ -179,12 +179,15 @@ linked_in_time() { # START_MS
 }
 pids=""
 dbus_pid=""
+runtimes=""
 stop_servers() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   pids=""
   [ -z "$dbus_pid" ] || kill "$dbus_pid" 2>/dev/null || true
   dbus_pid=""
+  for dir in $runtimes; do rm -rf "$dir"; done
+  runtimes=""
 }
 trap stop_servers EXIT INT TERM
 
@@ -192,11 +195,16 @@ trap stop_servers EXIT INT TERM
 # daemon's, plus the sink file that users install) and nothing else.
 start_pipewire() { # NAME [without-sink]
   pw=$work/pipewire-$1
-  mkdir -p "$pw/run" "$pw/conf/pipewire-headless.conf.d" "$pw/state"
-  chmod 0700 "$pw/run"
+  mkdir -p "$pw/conf/pipewire-headless.conf.d" "$pw/state"
+  # The runtime folder holds the daemon's sockets, whose paths may not pass
+  # 107 bytes: a short one of its own, not the build folder's (a checkout
+  # deep in a home named at length would be refused).
+  runtime=$(mktemp -d /tmp/tovric-pw.XXXXXX)
+  chmod 0700 "$runtime"
+  runtimes="$runtimes $runtime"
   cp "$source/tests/hosts/pipewire-headless.conf" "$pw/conf/"
   cp "$source/docs/pipewire/tovric-filter-chain.conf" "$pw/conf/pipewire-headless.conf.d/"
-  export XDG_RUNTIME_DIR=$pw/run PIPEWIRE_RUNTIME_DIR=$pw/run
+  export XDG_RUNTIME_DIR=$runtime PIPEWIRE_RUNTIME_DIR=$runtime
   PIPEWIRE_CONFIG_DIR=$pw/conf pipewire -c pipewire-headless.conf >"$pw/pipewire.log" 2>&1 &
   pids="$pids $!"
   wait_until daemon_up || { cat "$pw/pipewire.log"; return 1; }
