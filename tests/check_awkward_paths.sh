@@ -18,33 +18,24 @@ mkdir -p "$awkward"
 cp -r "$TOVRIC_LV2_PATH/tovric.lv2" "$awkward/"
 cp -r "$source/docs/mod/Tovric_probability_knob.pedalboard" "$awkward/"
 failed=0
-for check in "mod/check_pedalboard.py $awkward/Tovric_probability_knob.pedalboard $awkward/tovric.lv2" \
-  "check_docs_ports.py $awkward/tovric.lv2"; do
-  script=${check%% *} args=${check#* }
-  # The two paths as two arguments: each ends at its bundle's name.
-  first=${args%" $awkward/tovric.lv2"}
-  if [ "$first" = "$args" ]; then set -- "$args"; else set -- "$first" "$awkward/tovric.lv2"; fi
-  if "$python" "$source/tests/$script" "$@" >"$work/out" 2>&1; then
-    echo "pass: $script in $awkward"
-  else
-    cat "$work/out"
-    echo "FAIL: $script in $awkward"
-    failed=1
-  fi
-done
-# The shell checks; sord_validate handed a piece of a split path that
-# names a folder reads it without end, hence the time limit.
-for script in check_docs_license.sh validate_bundle.sh; do
-  set -- "$awkward/tovric.lv2"
-  [ "$script" = check_docs_license.sh ] || set -- "$@" "$TOVRIC_SYSTEM_LV2_DIR"
+# Runs one check: SCRIPT (python or sh) of tests/ with its arguments.
+check() { # RUNNER SCRIPT ARG...
+  runner=$1 script=$2
+  shift 2
   status=0
-  timeout 120 sh "$source/tests/$script" "$@" >"$work/out" 2>&1 || status=$?
+  timeout 120 "$runner" "$source/tests/$script" "$@" >"$work/out" 2>&1 || status=$?
   if [ $status -eq 0 ]; then
     echo "pass: $script in $awkward"
   else
     cat "$work/out"; echo "FAIL: $script in $awkward (exit $status)"; failed=1
   fi
-done
+}
+check "$python" mod/check_pedalboard.py "$awkward/Tovric_probability_knob.pedalboard" "$awkward/tovric.lv2"
+check "$python" check_docs_ports.py "$awkward/tovric.lv2"
+# The shell checks; sord_validate handed a piece of a split path that
+# names a folder reads it without end, hence the time limit.
+check sh check_docs_license.sh "$awkward/tovric.lv2"
+check sh validate_bundle.sh "$awkward/tovric.lv2" "$TOVRIC_SYSTEM_LV2_DIR"
 # And a fault there is found: an undefined LV2 property, in a copy.
 mkdir -p "$awkward/broken"
 cp -r "$awkward/tovric.lv2" "$awkward/broken/"
