@@ -175,15 +175,15 @@ check-unstable: tests
 	@$(DEPS) unstable
 	@scripts/check-unstable.sh build
 
-# The release's packages and archives in Debian's own hosts of the
-# processors marked so in cmake/processors.txt, in a root of their
-# userland under qemu: the userland of this machine's release (or of
+# The release's packages and archives in Debian's own LV2 host programs of
+# the processors marked arm_hosts yes in cmake/processors.txt, in a root of
+# their userland under qemu: the userland of this machine's release (or of
 # TOVRIC_USERLAND_RELEASE), as cmake/debian-releases.txt pins it, is
 # downloaded first (into ~/.cache).
-HOSTED := $(shell scripts/processor.sh where hosts yes)
+ARM_HOSTS := $(shell scripts/processor.sh where arm_hosts yes)
 check-arm-hosts: tests
 	@$(DEPS) release $(CROSS)
-	@for name in $(HOSTED); do scripts/debian-userland.sh $$name || exit 1; done
+	@for name in $(ARM_HOSTS); do scripts/debian-userland.sh $$name || exit 1; done
 	@sh scripts/suite.sh arm-hosts -j $(JOBS)
 
 check-ardour: tests

@@ -125,7 +125,7 @@ def readme_install(who):
     return (found.group(1) if who == "user" else found.group(2)) if found else "not said"
 
 
-hosted = subprocess.run(["sh", os.path.join(SOURCE, "scripts", "processor.sh"), "where", "hosts", "yes"],
+hosted = subprocess.run(["sh", os.path.join(SOURCE, "scripts", "processor.sh"), "where", "arm_hosts", "yes"],
                         stdout=subprocess.PIPE, universal_newlines=True).stdout.split()
 arm_hosts = re.search(r"make check-arm-hosts +# the release in Debian's own (\S+) and (\S+) hosts",
                       read(os.path.join("docs", "testing.md")))
@@ -162,7 +162,7 @@ rows.append(("debian/tovric-lv2.examples", "the pedalboards the release's mod-pe
 rows.append(("Makefile", "make install's folder as a user", readme_install("user").replace("~", "/home/someone"),
              lv2dir(1000) + "/tovric.lv2"))
 rows.append(("Makefile", "make install's folder as root", readme_install("root"), lv2dir(0) + "/tovric.lv2"))
-rows.append(("cmake/processors.txt", "the processors with hosts yes (make check-arm-hosts)",
+rows.append(("cmake/processors.txt", "the processors with arm_hosts yes (make check-arm-hosts)",
              list(arm_hosts.groups()) if arm_hosts else "not said", hosted))
 
 failed = 0

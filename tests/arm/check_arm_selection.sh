@@ -2,7 +2,7 @@
 # Whether make check-arm-hosts runs every host of another processor that
 # the release has. The release's row of cmake/debian-releases.txt names
 # the processors whose Debian hosts it runs (arm_hosts); cmake/processors.txt
-# selects the hosts tests (hosts yes). A processor that the release has but
+# selects the hosts tests (arm_hosts yes). A processor that the release has but
 # the table marks -, or a table that selects none, would drop out of the
 # check silently, and it would still pass; a processor marked yes that the
 # release pins no userland for could only skip. Either fails here.
@@ -16,18 +16,18 @@ release() { sh "$source/scripts/debian-release.sh" "$@"; }
 codename=${2:-${TOVRIC_USERLAND_RELEASE:-$(release native)}}
 title="Debian $(release version "$codename") ($codename)"
 wanted=$(release arm_hosts "$codename" | tr ',' '\n' | grep -vx -- '-' || true)
-selected=$(sh "$source/scripts/processor.sh" where hosts yes)
+selected=$(sh "$source/scripts/processor.sh" where arm_hosts yes)
 failed=0
 for name in $wanted; do
   echo "$selected" | grep -qx "$name" || {
     echo "FAIL: $title has Debian's $name hosts (arm_hosts, cmake/debian-releases.txt), but" \
-      "cmake/processors.txt selects none for $name (hosts $(sh "$source/scripts/processor.sh" hosts "$name"))"
+      "cmake/processors.txt selects none for $name (arm_hosts $(sh "$source/scripts/processor.sh" arm_hosts "$name"))"
     failed=1
   }
 done
 for name in $selected; do
   echo "$wanted" | grep -qx "$name" || {
-    echo "FAIL: cmake/processors.txt selects $name's hosts (hosts yes), but $title pins no $name" \
+    echo "FAIL: cmake/processors.txt selects $name's hosts (arm_hosts yes), but $title pins no $name" \
       "userland (arm_hosts, cmake/debian-releases.txt)"
     failed=1
   }

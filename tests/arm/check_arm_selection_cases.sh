@@ -39,9 +39,9 @@ while IFS='|' read -r case edits want text; do
   fi
 done <<'CASES'
 as they are||0|runs Debian's hosts of arm64, armhf
-armhf dropped|processors.txt armhf hosts -|1|selects none for armhf (hosts -)
-riscv64 added|processors.txt riscv64 hosts yes|1|selects riscv64's hosts (hosts yes), but Debian 12 (bookworm) pins no riscv64
+armhf dropped|processors.txt armhf arm_hosts -|1|selects none for armhf (arm_hosts -)
+riscv64 added|processors.txt riscv64 arm_hosts yes|1|selects riscv64's hosts (arm_hosts yes), but Debian 12 (bookworm) pins no riscv64
 release without armhf|debian-releases.txt bookworm arm_hosts arm64|1|pins no armhf userland
-nothing selected|processors.txt arm64 hosts -;processors.txt armhf hosts -;debian-releases.txt bookworm arm_hosts -|1|would run no host
+nothing selected|processors.txt arm64 arm_hosts -;processors.txt armhf arm_hosts -;debian-releases.txt bookworm arm_hosts -|1|would run no host
 CASES
 [ $failed -eq 0 ]
