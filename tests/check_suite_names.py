@@ -2,8 +2,8 @@
 """The suites' names, held to their one list: the test presets of
 CMakePresets.json (CMake reads no other file). For each suite:
 
-- its make target (check, check-PROCESSOR for cross, else check-NAME) runs
-  that preset through scripts/suite.sh (make -n);
+- its make target (check, check-PROCESSOR for cross, else check-NAME) is
+  .PHONY and runs that preset through scripts/suite.sh (make -n);
 - .ci/run has its step, and docs/testing.md its make target in the block
   of targets and, where the suite picks its tests by a label, a row of the
   label table;
@@ -63,12 +63,24 @@ class Build:
 def make_dry_run(tree, target, cache):
     """make -n TARGET in TREE: its output, or None where make has no such target."""
     if target not in cache:
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DEB_RULES_REQUIRES_ROOT")}
         run = subprocess.run(["make", "-n", "-C", tree, target], capture_output=True, text=True,
-                             env=env, check=False)
+                             env=make_env(), check=False)
         cache[target] = run.stdout if run.returncode == 0 else None
     return cache[target]
+
+
+def make_env():
+    # The checks read the Makefile as a developer's make does, not as the
+    # one that runs this test (its jobs) or debhelper's (another Makefile).
+    return {k: v for k, v in os.environ.items()
+            if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DEB_RULES_REQUIRES_ROOT")}
+
+
+def phony(tree):
+    """The Makefile's .PHONY targets, from make's own database."""
+    out = subprocess.run(["make", "-pq", "-C", tree, ".PHONY"], capture_output=True, text=True,
+                         env=make_env(), check=False).stdout
+    return set(" ".join(re.findall(r"^\.PHONY: (.*)$", out, re.M)).split())
 
 
 def check(tree, build):
@@ -109,6 +121,7 @@ def check(tree, build):
     testing = read(tree, "docs/testing.md")
     makefile = read(tree, "Makefile")
     dry = {}
+    phonies = phony(tree)
 
     for suite in suites:
         targets = ["check"] if suite == "default" else (
@@ -120,6 +133,8 @@ def check(tree, build):
                 errors.append(f"suite {suite}: the Makefile has no target {target}")
             elif not runs.search(out):
                 errors.append(f"suite {suite}: make {target} does not run scripts/suite.sh {suite}")
+            if target not in phonies:
+                errors.append(f"suite {suite}: {target} is not .PHONY in the Makefile")
         make_line = re.compile(rf"^[ \t]*(timed )?make ({'|'.join(map(re.escape, targets))})"
                                rf"([ \t]|$)", re.M)
         if not make_line.search(ci) and not runs.search(ci):
@@ -208,6 +223,9 @@ CASES = [
     ("a suite whose make target lost its rule",
      [("Makefile", "check-hosts: tests", "check-host: tests")],
      "suite hosts: make check-hosts does not run scripts/suite.sh hosts"),
+    ("a suite's target not .PHONY",
+     [("Makefile", "check-unstable check-arm-hosts check-ardour", "check-unstable check-ardour")],
+     "suite arm-hosts: check-arm-hosts is not .PHONY"),
     ("a make target that runs another suite",
      [("Makefile", "sh scripts/suite.sh ardour", "sh scripts/suite.sh hosts")],
      "suite ardour: make check-ardour does not run scripts/suite.sh ardour"),
