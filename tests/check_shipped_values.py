@@ -125,7 +125,7 @@ def readme_install(who):
     return (found.group(1) if who == "user" else found.group(2)) if found else "not said"
 
 
-hosted = subprocess.run(["sh", os.path.join(SOURCE, "scripts", "processor.sh"), "where", "arm_hosts", "yes"],
+marked = subprocess.run(["sh", os.path.join(SOURCE, "scripts", "processor.sh"), "where", "arm_hosts", "yes"],
                         stdout=subprocess.PIPE, universal_newlines=True).stdout.split()
 arm_hosts = re.search(r"make check-arm-hosts +# the release in Debian's own (\S+) and (\S+) hosts",
                       read(os.path.join("docs", "testing.md")))
@@ -163,7 +163,7 @@ rows.append(("Makefile", "make install's folder as a user", readme_install("user
              lv2dir(1000) + "/tovric.lv2"))
 rows.append(("Makefile", "make install's folder as root", readme_install("root"), lv2dir(0) + "/tovric.lv2"))
 rows.append(("cmake/processors.txt", "the processors with arm_hosts yes (make check-arm-hosts)",
-             list(arm_hosts.groups()) if arm_hosts else "not said", hosted))
+             list(arm_hosts.groups()) if arm_hosts else "not said", marked))
 
 failed = 0
 for path, value, want, got in rows:
