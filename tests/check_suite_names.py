@@ -12,8 +12,9 @@ CMakePresets.json (CMake reads no other file). For each suite:
 Each label that the default preset leaves out is a suite's label, or its
 tests are all in some suite, and testing.md's sentence on what
 `ctest --preset default` leaves out names exactly those labels. Nothing
-names a suite outside the list: a `suite.sh NAME` in the Makefile or
-.ci/run, a `ctest --preset NAME` or `--workflow --preset NAME` in the docs,
+names a suite outside the list: a `scripts/suite.sh NAME` in the Makefile,
+.ci/run, the docs or a script, a `ctest --preset NAME` or
+`--workflow --preset NAME` in the docs or a script,
 a `skip` row of cmake/debian-releases.txt; and every `make check-X` in the
 docs and .ci/run is a target of the Makefile.
 
@@ -35,14 +36,15 @@ DOCS = ["README.md", "docs/testing.md", "docs/development.md", "docs/hosts.md",
 # What a copy of the tree needs for the checks (the Makefile runs
 # scripts/processor.sh as it is read).
 FILES = ["CMakePresets.json", "Makefile", ".ci/run", "cmake/debian-releases.txt",
-         "cmake/processors.txt", "scripts/lib.sh", "scripts/processor.sh"] + DOCS
+         "cmake/processors.txt", "scripts/lib.sh", "scripts/processor.sh",
+         "tests/check_judges.sh"] + DOCS
 
 
 def read(tree, name):
     path = os.path.join(tree, name)
     if not os.path.exists(path):
         return ""
-    with open(path, encoding="utf-8") as f:
+    with open(path, encoding="utf-8", errors="replace") as f:
         return f.read()
 
 
@@ -67,6 +69,16 @@ def make_dry_run(tree, target, cache):
                              env=make_env(), check=False)
         cache[target] = run.stdout if run.returncode == 0 else None
     return cache[target]
+
+
+def scripts(tree):
+    """The scripts and tests that may run a suite (this one names strays on purpose)."""
+    found = []
+    for folder in ("scripts", "tests", "bench", "debian"):
+        for top, _, names in os.walk(os.path.join(tree, folder)):
+            found += [os.path.relpath(os.path.join(top, name), tree) for name in names
+                      if name.endswith((".sh", ".py", ".cmake", ".txt")) or name == "rules"]
+    return sorted(f for f in found if f != os.path.relpath(os.path.abspath(__file__), SOURCE))
 
 
 def make_env():
@@ -173,7 +185,7 @@ def check(tree, build):
 
     for name, text in (("Makefile", makefile), (".ci/run", ci)):
         stray(name, re.findall(r"scripts/suite\.sh (?:--workflow )?([a-z][a-z0-9-]*)", text))
-    for doc in DOCS:
+    for doc in DOCS + scripts(tree):
         text = read(tree, doc)
         stray(doc, re.findall(r"(?:ctest|--workflow) --preset ([a-z][a-z0-9-]*)", text))
         stray(doc, re.findall(r"scripts/suite\.sh (?:--workflow )?([a-z][a-z0-9-]*)", text))
@@ -245,6 +257,9 @@ CASES = [
     ("a stray suite in the docs",
      [("docs/testing.md", "ctest --preset hosts ", "ctest --preset host  ")],
      "docs/testing.md names the suite host,"),
+    ("a stray suite in a test's command",
+     [("tests/check_judges.sh", "ctest --preset arm-hosts", "ctest --preset armhosts")],
+     "tests/check_judges.sh names the suite armhosts,"),
     ("a stray suite in a skip row",
      [("cmake/debian-releases.txt", "skip    *        asan   Memcheck",
        "skip    *        asan1  Memcheck")],
