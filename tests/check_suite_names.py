@@ -13,10 +13,10 @@ Each label that the default preset leaves out is a suite's label, or its
 tests are all in some suite, and testing.md's sentence on what
 `ctest --preset default` leaves out names exactly those labels. Nothing
 names a suite outside the list: a `scripts/suite.sh NAME` in the Makefile,
-.ci/run, the docs or a script, a `ctest --preset NAME` or
-`--workflow --preset NAME` in the docs or a script,
-a `skip` row of cmake/debian-releases.txt; and every `make check-X` in the
-docs and .ci/run is a target of the Makefile.
+.ci/run, the docs or a script, a `ctest --preset NAME` or a
+`--workflow --preset NAME` in the docs or a script, a `skip` row of
+cmake/debian-releases.txt; and every `make check-X` in the docs and
+.ci/run is a target of the Makefile.
 
 With --cases it runs itself on copies of the tree, one fault each, and
 requires each to fail naming its fault.
