@@ -15,7 +15,8 @@ set -eu
 # shellcheck source=tests/hosts/case.sh
 . "$source/tests/hosts/case.sh"
 open_case "$@"
-[ "$case_judge" = rule ] || die "$case: no judge '$case_judge'"
+[ "$case_feed:$case_judge:$case_start" = fixtures:rule:- ] ||
+  die "$case: fed $case_feed, judged $case_judge and started $case_start; this family knows fixtures, rule and -"
 mkdir -p "$work/lv2"
 # A registry of its own, so that GStreamer scans the bundles below afresh.
 export GST_REGISTRY="$work/registry.bin"
