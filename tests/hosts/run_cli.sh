@@ -14,7 +14,7 @@ set -eu
 open_case "$@"
 log=$work/$case.log
 : >"$log"
-TOVRIC_URI=$TOVRIC_URI
+# The row's own command names the plugin by it.
 export TOVRIC_URI
 
 feed() { # WORD
