@@ -26,6 +26,13 @@ release_compilers() {
   done
 }
 
+# What the host cases need (tests/hosts/cases.txt's needs column): the
+# package of each COMMAND:PACKAGE, COMMAND or :PACKAGE.
+host_packages() {
+  awk '!/^#/ && NF { n = split($5, need, ","); for (i = 1; i <= n; i++) { sub(/^[^:]*:/, "", need[i]); print need[i] } }' \
+    "$(dirname "$0")/../tests/hosts/cases.txt"
+}
+
 packages() {
   case $1 in
   build) echo cmake make g++ pkgconf lv2-dev ;;
@@ -34,14 +41,13 @@ packages() {
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
-  release) echo git build-essential fakeroot dpkg-dev debhelper lintian blhc libgtest-dev $(cross_compilers) ;;
+  release) echo git build-essential fakeroot dpkg-dev debhelper lintian blhc libgtest-dev; cross_compilers ;;
   autopkgtest) echo git dpkg-dev debhelper autopkgtest mmdebstrap libgtest-dev ;;
   unstable) echo git dpkg-dev mmdebstrap ;;
   ardour) echo ardour lilv-utils lua5.3 ;;
   mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
-  hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
-    lilv-utils gstreamer1.0-tools gstreamer1.0-plugins-bad ;;
+  hosts) host_packages ;;
   format) echo clang-format ;;
   dist) echo git ;;
   releases) echo mmdebstrap git ;;
@@ -117,6 +123,7 @@ wanted=$(echo $wanted | tr ' ' '\n' | sort -u)
 if ! command -v dpkg-query >/dev/null 2>&1; then
   missing=""
   for pkg in $wanted; do
+    # shellcheck disable=SC2046 # pairs of kind and name, as words
     set -- $(provides "$pkg")
     while [ $# -ge 2 ]; do
       have "$1" "$2" || missing="$missing $2"

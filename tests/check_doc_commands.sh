@@ -8,7 +8,7 @@
 #     the blocks of the table below, each run as written, from the source
 #     folder, by sh -eu: the docs' own words, so that a change to the doc
 #     changes what is tested. (The host blocks of docs/hosts.md are run by
-#     the host tests, tests/hosts/check_hosts.sh.)
+#     the host tests, the rows of tests/hosts/cases.txt.)
 set -eu
 build=$(cd "${1:-build}" && pwd)
 part=${2:?usage: check_doc_commands.sh BUILD_DIR marked|run}

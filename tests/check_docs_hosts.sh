@@ -4,13 +4,14 @@
 # section is a heading, and each host's name is in its heading. A host the
 # suite runs names a label that this build's CTest has tests for, and the
 # releases it runs on, from cmake/debian-releases.txt; a host it does not
-# run says why.
+# run says why. The host cases (tests/hosts/cases.txt) run hosts of the
+# list, and a host whose label is a case's is run by a case of that label.
 # Usage: check_docs_hosts.sh CTEST BUILD_DIR
 set -eu
 ctest=${1:?usage: check_docs_hosts.sh CTEST BUILD_DIR}
 build=${2:?usage: check_docs_hosts.sh CTEST BUILD_DIR}
 source=$(cd "$(dirname "$0")/.." && pwd)
-guide=$source/docs/hosts.md list=$source/docs/hosts.txt
+guide=$source/docs/hosts.md list=$source/docs/hosts.txt cases=$source/tests/hosts/cases.txt
 releases=$(sh "$source/scripts/debian-release.sh" list)
 
 # The guide's headings, outside its fenced blocks (a shell comment there
@@ -63,5 +64,27 @@ done <<ROWS
 $rows
 ROWS
 [ "$hosts" -gt 0 ] || fail "docs/hosts.txt lists no host"
-[ $failed -eq 0 ] && echo "docs/hosts.md and docs/hosts.txt: $hosts hosts, $(echo "$headings" | wc -l) sections, each in both"
+
+# The cases' hosts, a line each: the case, its label and one of its hosts.
+case_hosts=$(awk '!/^#/ && NF { n = split($4, h, ","); for (i = 1; i <= n; i++) print $1, $3, h[i] }' "$cases")
+[ -n "$case_hosts" ] || fail "tests/hosts/cases.txt has no cases"
+run=$(echo "$rows" | awk -F ' [|] ' '$3 != "no" && $3 != "topic" { print $1 }')
+while read -r case _ host; do
+  [ -n "$case" ] || continue
+  echo "$run" | grep -qxF -- "$host" ||
+    fail "the host case $case runs $host, which docs/hosts.txt does not list as a host the suite runs"
+done <<CASES
+$case_hosts
+CASES
+labels_of_cases=$(echo "$case_hosts" | awk '{ print $2 }' | sort -u)
+while IFS= read -r row; do
+  host=$(field 1) suite=$(field 3)
+  echo "$labels_of_cases" | grep -qxF -- "$suite" || continue
+  echo "$case_hosts" | awk -v l="$suite" -v h="$host" '$2 == l && $3 == h { found = 1 } END { exit !found }' ||
+    fail "$host: docs/hosts.txt runs it under the label $suite, and no case of tests/hosts/cases.txt of that label runs it"
+done <<ROWS
+$rows
+ROWS
+[ $failed -eq 0 ] && echo "docs/hosts.md and docs/hosts.txt: $hosts hosts, $(echo "$headings" | wc -l) sections, each in both;" \
+  "tests/hosts/cases.txt: $(echo "$case_hosts" | awk '{ print $1 }' | sort -u | wc -l) cases, each of hosts of the list"
 exit $failed

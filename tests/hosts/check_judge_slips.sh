@@ -6,17 +6,17 @@
 # every sample one of its inputs but Input 1's share too far off), judged 1.
 # Usage: check_judge_slips.sh BUILD_DIR
 set -eu
-build=$(cd "${1:-build}" && pwd)
-. "$build/tovric-build.env"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
+build_facts "${1:-build}"
 judge=$TOVRIC_TESTS_DIR/judge_render
-command -v lv2apply >/dev/null || { echo "skipped: lv2apply is missing (Debian package lilv-utils)"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_command lv2apply lilv-utils
+make_work
 "$judge" make "$work/in.wav" >/dev/null
 # A sanitizer build's module needs the sanitizer's runtime in the host
 # (whose own leaks are not the plugin's).
 preload=${TOVRIC_HOST_PRELOAD:+LD_PRELOAD=$TOVRIC_HOST_PRELOAD ASAN_OPTIONS=detect_leaks=0}
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # the preload's variables are words
 env LV2_PATH="$TOVRIC_LV2_PATH" $preload lv2apply -i "$work/in.wav" -o "$work/good.wav" "$TOVRIC_URI" >/dev/null
 failed=0
 # DAMAGE, the judge's status, the frame it starts at (bias: in the segment

@@ -1,27 +1,27 @@
 #!/bin/sh
-# GStreamer's lv2 plugin and the rule docs/hosts.md gives for it: one sink
-# pad from one ungrouped audio input or one input group, one source pad
-# likewise from the outputs, and a link only where both have as many
-# channels. Each case is a bundle in the build folder, Turtle only, but the
-# grouped Tovric, which uses the build's own library: gst-inspect-1.0 must
-# list the element or not, as the table says, and the grouped Tovric, listed,
-# must fail to link a three-channel stream. Tovric itself must not be listed.
+# The gstreamer family of tests/hosts/cases.txt: GStreamer's lv2 plugin and
+# the rule docs/hosts.md gives for it: one sink pad from one ungrouped audio
+# input or one input group, one source pad likewise from the outputs, and a
+# link only where both have as many channels. Each fixture of the table
+# below is a bundle in the case's folder, Turtle only, but the grouped
+# Tovric, which uses the build's own library: gst-inspect-1.0 must list the
+# element or not, as the table says, and the grouped Tovric, listed, must
+# fail to link a three-channel stream. Tovric itself must not be listed.
 # Exits 77 (skipped) without gst-inspect-1.0 or GStreamer's lv2 plugin.
-# Usage: check_gstreamer.sh BUILD_DIR
+# Usage: run_gstreamer.sh BUILD_DIR CASE
 set -eu
-build=$(cd "${1:?usage: check_gstreamer.sh BUILD_DIR}" && pwd)
-. "$build/tovric-build.env"
-for tool in gst-inspect-1.0 gst-launch-1.0; do
-  command -v $tool >/dev/null ||
-    { echo "skipped: $tool is missing (Debian package gstreamer1.0-tools)"; exit 77; }
-done
-work=$build/hosts/gstreamer
-rm -rf "$work"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
+# shellcheck source=tests/hosts/case.sh
+. "$source/tests/hosts/case.sh"
+open_case "$@"
+[ "$case_feed:$case_judge:$case_start" = fixtures:rule:- ] ||
+  die "$case: fed $case_feed, judged $case_judge and started $case_start; this family knows fixtures, rule and -"
 mkdir -p "$work/lv2"
 # A registry of its own, so that GStreamer scans the bundles below afresh.
 export GST_REGISTRY="$work/registry.bin"
 gst-inspect-1.0 lv2 >/dev/null 2>&1 ||
-  { echo "skipped: GStreamer's lv2 plugin is missing (Debian package gstreamer1.0-plugins-bad)"; exit 77; }
+  skip "GStreamer's lv2 plugin is missing (Debian package gstreamer1.0-plugins-bad)"
 
 # fixture NAME INPUTS OUTPUTS: a bundle whose ports are INPUTS then OUTPUTS,
 # each a word: a symbol, or SYMBOL@GROUP for a port of that group.
