@@ -24,7 +24,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 echo "== The package, from the release's Debian source"
-sh "$source/scripts/release.sh" dist "$work/dist" "$build" >/dev/null
+sh "$source/scripts/release.sh" dist "$work/dist" >/dev/null
 for kind in good broken; do
   mkdir -p "$work/$kind"
   tar -xzf "$work/dist/tovric_$version.orig.tar.gz" -C "$work/$kind"

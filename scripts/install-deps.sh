@@ -43,7 +43,7 @@ packages() {
   hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
     lilv-utils gstreamer1.0-tools gstreamer1.0-plugins-bad ;;
   format) echo clang-format ;;
-  dist) echo git ;;
+  dist) echo git cmake ;;
   releases) echo mmdebstrap git ;;
   *)
     triple=$(sh "$table" triple "$1" 2>/dev/null) ||
