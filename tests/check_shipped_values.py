@@ -24,11 +24,10 @@ import subprocess
 import sys
 import tempfile
 
+# scripts/ is on PYTHONPATH: CTest puts it there, with PYTHONDONTWRITEBYTECODE.
+import modgui_page
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# The module is imported from the source tree, which gets no bytecode.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(SOURCE, "scripts"))
-import modgui_page  # noqa: E402
 
 INGEN = "http://drobilla.net/ns/ingen#"
 PEDALBOARD = os.path.join("docs", "mod", "Tovric_probability_knob.pedalboard")
