@@ -149,10 +149,16 @@ check-builds: tests
 	@sh scripts/suite.sh builds -j $(JOBS)
 
 # Source tarball, per-architecture bundle archives with SHA256SUMS, and
-# Debian packages, all under build/release.
-dist release: tests
-	@$(DEPS) $@
-	@scripts/release.sh $(subst release,all,$@) build/release build
+# Debian packages, all under build/release. Neither needs a configured
+# build: make dist runs no compiler, make release builds the plugin alone,
+# from the tarball.
+dist:
+	@$(DEPS) dist
+	@scripts/release.sh dist build/release
+
+release:
+	@$(DEPS) build release
+	@scripts/release.sh all build/release
 
 # The release artefacts checked: contents, lintian, the packages installed
 # into a staging root and run by real hosts (the others' libraries under

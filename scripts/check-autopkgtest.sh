@@ -12,6 +12,8 @@
 # dpkg-buildpackage needs (install-deps.sh autopkgtest).
 # Usage: check-autopkgtest.sh BUILD_DIR (a configured native build)
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 build=$(cd "${1:?usage: check-autopkgtest.sh BUILD_DIR}" && pwd)
 . "$build/tovric-build.env"
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +26,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 echo "== The package, from the release's Debian source"
-sh "$source/scripts/release.sh" dist "$work/dist" "$build" >/dev/null
+sh "$source/scripts/release.sh" dist "$work/dist" >/dev/null
 for kind in good broken; do
   mkdir -p "$work/$kind"
   tar -xzf "$work/dist/tovric_$version.orig.tar.gz" -C "$work/$kind"
@@ -40,7 +42,7 @@ grep -q 'islessequal(draw, probability) && false' "$select" || fail "the fault w
 (cd "$work/broken/tovric-$version" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
   dpkg-buildpackage -b -us -uc) >"$work/broken.log" 2>&1 ||
   { tail -30 "$work/broken.log"; fail "building the broken package"; }
-deb=tovric-lv2_${version}-1_$arch.deb
+deb=$(package_name)_${version}-1_$arch.deb
 echo "built $deb, and one that always takes Input 2"
 
 echo "== A fresh root of Debian $native"

@@ -24,7 +24,7 @@ rm -rf "$work"
 mkdir -p "$work/dist"
 
 echo "== The Debian source"
-sh "$source/scripts/release.sh" dist "$work/dist" "$build" >/dev/null
+sh "$source/scripts/release.sh" dist "$work/dist" >/dev/null
 (cd "$work/dist" && tar -xzf "tovric_$version.orig.tar.gz" &&
   tar -xzf "tovric-$version.tar.gz" "tovric-$version/debian" &&
   dpkg-source -b "tovric-$version") >"$work/source.log" 2>&1 ||

@@ -6,6 +6,8 @@
 # once empty, and leaves otherwise.
 # Usage: install-check.sh BUILD_DIR DESTDIR LV2DIR
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 build=$1 destdir=$2 lv2dir=$3
 . "$build/tovric-build.env"
 folder=$destdir$lv2dir
@@ -32,5 +34,5 @@ done
 if [ -n "$others" ]; then
   echo "  Hosts load one of them: the higher version, and of equal versions the one whose folder"
   echo "  comes first in LV2_PATH (by default ~/.lv2, then /usr/local/lib/lv2, then /usr/lib/lv2)."
-  echo "  Keep one: remove the other (the Debian package's: sudo apt remove tovric-lv2)."
+  echo "  Keep one: remove the other (the Debian package's: sudo apt remove $(package_name))."
 fi

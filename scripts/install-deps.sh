@@ -49,7 +49,7 @@ packages() {
   bench-instances) echo lv2-examples ;;
   hosts) host_packages ;;
   format) echo clang-format ;;
-  dist) echo git ;;
+  dist) echo git cmake ;;
   releases) echo mmdebstrap git ;;
   *)
     triple=$(sh "$table" triple "$1" 2>/dev/null) ||

@@ -7,28 +7,30 @@
 #   all   OUT: that, plus for every processor of cmake/processors.txt a
 #              bundle archive tovric-VERSION-linux-ARCHIVE.tar.gz holding
 #              tovric.lv2/ alone and a Debian package
-#              tovric-lv2_VERSION-1_DEBARCH.deb, the MOD pedalboards among
+#              PACKAGE_VERSION-1_DEBARCH.deb, the MOD pedalboards among
 #              the package's examples as tovric-VERSION-mod-pedalboard.tar.gz,
 #              and OUT/SHA256SUMS over all of them.
 # OUT then holds the release's files alone; the builds and staging folders
 # are in OUT-work, removed once the release is made.
 # Every binary is built from the unpacked tarball, so that the tarball and
 # the binaries are one source; a tree with uncommitted changes is refused.
-# The version is the build's (BUILD_DIR, configured from this tree). Times
-# come from SOURCE_DATE_EPOCH, or else from the last commit. The package's
-# name, maintainer, homepage and description are debian/control's.
-# Usage: release.sh dist|all OUT BUILD_DIR
+# The version is cmake/Version.cmake's, read without configuring a build:
+# making the tarballs runs no compiler. Times come from SOURCE_DATE_EPOCH,
+# or else from the last commit. The package's name, maintainer, homepage
+# and description are debian/control's.
+# Usage: release.sh dist|all OUT
 set -eu
-what=${1:?usage: release.sh dist|all OUT BUILD_DIR}
-out=${2:?usage: release.sh dist|all OUT BUILD_DIR}
-. "${3:?usage: release.sh dist|all OUT BUILD_DIR}/tovric-build.env"
-version=$TOVRIC_VERSION
-source=$(cd "$(dirname "$0")/.." && pwd)
-processor() { sh "$source/scripts/processor.sh" "$@"; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+what=${1:?usage: release.sh dist|all OUT}
+out=${2:?usage: release.sh dist|all OUT}
+require_command cmake cmake
+eval "$(cmake -P "$source/cmake/Version.cmake")"
+version=${TOVRIC_VERSION:?cmake/Version.cmake gave no version}
 control() { # FIELD: its first value in debian/control
   sed -n "s/^$1: //p" "$source/debian/control" | head -n 1
 }
-package=$(control Package)
+package=$(package_name)
 revision=1
 maintainer=$(control Maintainer)
 homepage=$(control Homepage)
@@ -84,7 +86,7 @@ bundle() { # NAME (of processors.txt)
   CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) \
     cmake -S "$tree" -B "$build" "$@" >/dev/null
   cmake --build "$build" --target tovric >/dev/null
-  strip=$(. "$build/tovric-build.env" && echo "$TOVRIC_STRIP")
+  strip=$(build_fact "$build" TOVRIC_STRIP)
 
   # The bundle, stripped as Debian strips shared objects.
   stage=$work/stage-$arch
@@ -110,7 +112,7 @@ deb() { # BUNDLE DEBARCH
   rm -rf "$root"
   mkdir -p "$root/DEBIAN" "$root/usr/lib/lv2" "$doc/examples"
   cp -R "$1" "$root/usr/lib/lv2/"
-  # What debian/tovric-lv2.examples names, as dh_installexamples installs it.
+  # What debian/PACKAGE.examples names, as dh_installexamples installs it.
   for example in $(cat "$tree/debian/$package.examples"); do
     cp -R "$tree/$example" "$doc/examples/"
   done
@@ -166,7 +168,7 @@ if [ "$what" = all ]; then
   for name in $(processor list); do bundle "$name"; done
   # The pedalboards, as a folder to unpack into mod-ui's pedalboards folder.
   pedalboards=$(grep '\.pedalboard$' "$tree/debian/$package.examples")
-  # shellcheck disable=SC2046
+  # shellcheck disable=SC2046 # the pedalboards' folder names are words
   pack "$out/tovric-$version-mod-pedalboard.tar.gz" "$tree/$(dirname "$(echo "$pedalboards" | head -n 1)")" \
     $(for p in $pedalboards; do basename "$p"; done)
   echo "$out/tovric-$version-mod-pedalboard.tar.gz"

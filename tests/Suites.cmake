@@ -18,7 +18,7 @@ foreach(name IN LISTS names)
   endif()
 endforeach()
 
-set(matrix ${PROJECT_SOURCE_DIR}/scripts/build-matrix.sh)
+set(matrix ${CMAKE_CURRENT_SOURCE_DIR}/builds/build_matrix.sh)
 foreach(part rows sweep paths)
   add_test(NAME builds_${part} COMMAND sh ${matrix} ${CMAKE_BINARY_DIR} ${part})
   set_tests_properties(builds_${part} PROPERTIES LABELS builds TIMEOUT 3600)
@@ -28,7 +28,7 @@ add_test(NAME builds_cross_compiler_kept COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/
 set_tests_properties(builds_cross_compiler_kept PROPERTIES LABELS builds SKIP_RETURN_CODE 77)
 
 # Two runs of the release, checked by the tests that need them.
-set(release ${PROJECT_SOURCE_DIR}/scripts/check-release.sh)
+set(release ${CMAKE_CURRENT_SOURCE_DIR}/release/check_release.sh)
 add_test(NAME release_artefacts COMMAND sh ${release} ${CMAKE_BINARY_DIR} artefacts)
 set_tests_properties(release_artefacts PROPERTIES FIXTURES_SETUP release LABELS release TIMEOUT 3600)
 foreach(part refuses_changes reproducible archives packages debian_source tarball)

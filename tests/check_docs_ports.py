@@ -14,11 +14,10 @@ import os
 import re
 import sys
 
+# scripts/ is on PYTHONPATH: CTest puts it there, with PYTHONDONTWRITEBYTECODE.
+import modgui_page
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# The module is imported from the source tree, which gets no bytecode.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(SOURCE, "scripts"))
-import modgui_page  # noqa: E402
 
 ports = sorted((port for plugin in modgui_page.plugins(modgui_page.triples(sys.argv[1])).values()
                 for port in plugin["ports"].values()), key=lambda p: int(p["index"]))

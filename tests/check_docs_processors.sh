@@ -7,13 +7,15 @@
 # kernel that runs it), naming its archive, and no other case.
 # Usage: check_docs_processors.sh
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 source=$(cd "$(dirname "$0")/.." && pwd)
 processor() { sh "$source/scripts/processor.sh" "$@"; }
 rows=$(grep '^| `[a-z0-9_]*`' "$source/README.md" | grep 'tovric-VERSION-linux-')
 failed=0
 for name in $(processor list); do
   archive=tovric-VERSION-linux-$(processor archive "$name")
-  package=tovric-lv2_VERSION-1_$name
+  package=$(package_name)_VERSION-1_$name
   names=$(processor uname "$name" | sed 's/,/`, `/g; s/^/`/; s/$/`/')
   echo "$rows" | grep -F "| $names " | grep -F "\`$archive\`" | grep -qF "\`$package\`" ||
     { echo "FAIL: README.md has no row: $names | $archive | $package"; failed=1; }

@@ -39,9 +39,9 @@ exec $valgrind "\$@"
 VALGRIND
 chmod +x "$work/bin/valgrind"
 package_files="./usr/lib/lv2/tovric.lv2/manifest.ttl
-./usr/share/doc/tovric-lv2/examples/tovric-filter-chain.conf
-./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
-./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/manifest.ttl"
+./usr/share/doc/a-package/examples/tovric-filter-chain.conf
+./usr/share/doc/a-package/examples/Tovric_probability_knob.pedalboard/
+./usr/share/doc/a-package/examples/Tovric_probability_knob.pedalboard/manifest.ttl"
 export package_files
 # debian/control without lv2-dev, and with a <!nocheck> entry that no test
 # job installs.
@@ -57,7 +57,7 @@ render_input1    "$judge" judge signal.wav                        => : FAIL
 mirror_empty     "$judge" same empty.raw                          => 0 of
 branch_totals    PATH=$PWD/bin:$PATH sh "$source/scripts/instructions.sh" "$build" --judge => has no counts of: Bcm
 bench_stream     "$build/bench/instruction_count" random --stream half => case 'random' runs the stream of 'half'
-package_examples sh "$source/tests/support/same_lines.sh" package "$package_files" "$(echo "$package_files" | grep -v pedalboard)" => package lacks: ./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
+package_examples sh "$source/tests/support/same_lines.sh" package "$package_files" "$(echo "$package_files" | grep -v pedalboard)" => package lacks: ./usr/share/doc/a-package/examples/Tovric_probability_knob.pedalboard/
 list_empty       sh "$source/tests/support/same_lines.sh" package "$package_files" "" => package is empty
 pedalboard_empty "$python" "$source/tests/mod/check_pedalboard.py" empty "$TOVRIC_LV2_PATH/tovric.lv2" => names no pedalboard
 pedalboard_nobundle "$python" "$source/tests/mod/check_pedalboard.py" "$source/docs/mod/Tovric_probability_knob.pedalboard" empty => describes no plugin

@@ -10,8 +10,11 @@ row a value, as (file, value, what the guide says, what the file holds).
   direction and type as the bundle's Turtle gives them, and the meaning the
   guide gives each port;
 - the examples the Debian package and the release ship
-  (debian/tovric-lv2.examples, which scripts/release.sh reads too), against
+  (debian/PACKAGE.examples, which scripts/release.sh reads too), against
   the ones docs/hosts.md tells users to copy from the package;
+- the package's name, wherever README.md and docs/*.md give it (its
+  folder under /usr/share/doc, its .deb files, its debhelper files, apt
+  remove), against debian/control's Package;
 - the folder make install writes, as a user and as root (README.md);
 - the processors whose Debian hosts make check-arm-hosts runs
   (docs/testing.md).
@@ -24,11 +27,10 @@ import subprocess
 import sys
 import tempfile
 
+# scripts/ is on PYTHONPATH: CTest puts it there, with PYTHONDONTWRITEBYTECODE.
+import modgui_page
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# The module is imported from the source tree, which gets no bytecode.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(SOURCE, "scripts"))
-import modgui_page  # noqa: E402
 
 INGEN = "http://drobilla.net/ns/ingen#"
 PEDALBOARD = os.path.join("docs", "mod", "Tovric_probability_knob.pedalboard")
@@ -97,12 +99,23 @@ def readme_cell(symbol, column):
     return row[column] if row else "no row"
 
 
+# The package's name is written in debian/control alone; the guides give it
+# to users in these places.
+found = re.search(r"^Package: *(\S+)", read(os.path.join("debian", "control")), re.M)
+package = found.group(1) if found else "none"
+NAMED = re.compile(r"/usr/share/doc/([a-z0-9][a-z0-9.+-]*)/|debian/([a-z0-9][a-z0-9.+-]*)\.examples"
+                   r"|([a-z0-9][a-z0-9.+-]*)_(?:VERSION-1|\*)_|apt\s+remove\s+([a-z0-9][a-z0-9.+-]*)")
+guides = ["README.md"] + sorted(os.path.join("docs", name) for name in os.listdir(os.path.join(SOURCE, "docs"))
+                                if name.endswith(".md"))
+named = [(guide, "".join(m.groups(""))) for guide in guides for m in NAMED.finditer(read(guide))]
+named_files = sorted(set(guide for guide, _ in named))
+
 # The examples: what the package installs, and what the guide tells users
 # to copy from it.
 examples = sorted(os.path.basename(line.strip()) for line in read(
-    os.path.join("debian", "tovric-lv2.examples")).splitlines() if line.strip())
+    os.path.join("debian", package + ".examples")).splitlines() if line.strip())
 guide = " ".join(read(name) for name in ("README.md", os.path.join("docs", "hosts.md")))
-told = sorted(set(re.findall(r"/usr/share/doc/tovric-lv2/examples/([A-Za-z0-9_.-]+)", guide)))
+told = sorted(set(re.findall(r"/usr/share/doc/[^/\s`]+/examples/([A-Za-z0-9_.-]+)", guide)))
 
 
 def lv2dir(uid):
@@ -155,9 +168,12 @@ for port in ports:
                                 (2, "Name", port["name"]), (3, "Direction", direction),
                                 (4, "Type", kind), (5, "Meaning", MEANING.get(symbol, "?"))):
         rows.append(("README.md", "Ports table, %s's %s" % (symbol, title), want, readme_cell(symbol, column)))
-rows.append(("debian/tovric-lv2.examples", "the examples the package and the release ship",
+rows.append(("debian/control", "the package's name, as %d mention(s) in %s give it"
+             % (len(named), ", ".join(named_files) or "no guide"),
+             sorted(set(name for _, name in named)), [package]))
+rows.append(("debian/%s.examples" % package, "the examples the package and the release ship",
              told, examples))
-rows.append(("debian/tovric-lv2.examples", "the pedalboards the release's mod-pedalboard archive holds",
+rows.append(("debian/%s.examples" % package, "the pedalboards the release's mod-pedalboard archive holds",
              ["Tovric_probability_knob.pedalboard"], [e for e in examples if e.endswith(".pedalboard")]))
 rows.append(("Makefile", "make install's folder as a user", readme_install("user").replace("~", "/home/someone"),
              lv2dir(1000) + "/tovric.lv2"))

@@ -25,6 +25,8 @@
 #     by default; TOVRIC_RELEASE_DIR: the release's files, if not those of
 #     the release tests
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 build=$(cd "${1:-build}" && pwd)
 name=${2:?usage: check_arm_hosts.sh BUILD_DIR NAME}
 . "$build/tovric-build.env"
@@ -39,7 +41,8 @@ judge=$TOVRIC_TESTS_DIR/judge_render
 skip() { echo "skipped: $*"; exit 77; }
 emulator=$(processor emulator "$name")
 qemu=$cache/qemu/$native/$emulator
-deb=$release/tovric-lv2_${TOVRIC_VERSION}-1_$name.deb
+package=$(package_name)
+deb=$release/${package}_${TOVRIC_VERSION}-1_$name.deb
 archive=$release/tovric-$TOVRIC_VERSION-linux-$(processor archive "$name").tar.gz
 [ -f "$userland/complete" ] && [ -x "$qemu" ] ||
   skip "no Debian $codename $name userland in $cache (make check-arm-hosts downloads it)"
@@ -148,8 +151,8 @@ root_dpkg() { dpkg --root="$root" --log="$root/var/log/dpkg.log" "$@"; }
 cp "$deb" "$root/tmp/"
 status=0
 root_dpkg -i "$root/tmp/$(basename "$deb")" >"$work/dpkg.log" 2>&1 || status=1
-root_dpkg -s tovric-lv2 2>/dev/null | grep -qx 'Status: install ok installed' || status=1
-grep -q ' status installed tovric-lv2:' "$root/var/log/dpkg.log" 2>/dev/null || {
+root_dpkg -s "$package" 2>/dev/null | grep -qx 'Status: install ok installed' || status=1
+grep -q " status installed $package:" "$root/var/log/dpkg.log" 2>/dev/null || {
   echo "the install is not in the root's dpkg log"; status=1; }
 [ $status -eq 0 ] || grep -v 'files list file for package' "$work/dpkg.log"
 report "dpkg -i $(basename "$deb")" $status "Depends: $(dpkg-deb -f "$deb" Depends)"
@@ -228,7 +231,7 @@ render "jalv on jackd, ecasound" "
 again=0
 
 # The bundle archive, in ~/.lv2, with the package gone.
-root_dpkg -r tovric-lv2 >>"$work/dpkg.log" 2>&1 || report "dpkg -r tovric-lv2" 1 "failed"
+root_dpkg -r "$package" >>"$work/dpkg.log" 2>&1 || report "dpkg -r $package" 1 "failed"
 mkdir -p "$root/root/.lv2"
 tar -xzf "$archive" -C "$root/root/.lv2"
 render "lv2apply, $(basename "$archive")" "run /usr/bin/lv2apply -i /tmp/in.wav -o /tmp/out.wav $uri" \

@@ -22,10 +22,8 @@ import os
 import subprocess
 import sys
 
-# The module is imported from the source tree, which gets no bytecode.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-import modgui_page  # noqa: E402
+# scripts/ is on PYTHONPATH: CTest puts it there, with PYTHONDONTWRITEBYTECODE.
+import modgui_page
 
 LV2 = modgui_page.LV2
 INGEN = "http://drobilla.net/ns/ingen#"

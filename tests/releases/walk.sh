@@ -21,6 +21,8 @@
 #   TOVRIC_RELEASE_DIR: the release's files (served: package), if not those
 #   of the release tests; TOVRIC_KEEP_ROOTS=1 keeps the root after a pass
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 build=$(cd "${1:?usage: walk.sh BUILD_DIR CODENAME [ci]}" && pwd)
 codename=${2:?usage: walk.sh BUILD_DIR CODENAME [ci]}
 mode=${3:-}
@@ -126,7 +128,7 @@ RUN
   ;;
 package)
   release_dir=${TOVRIC_RELEASE_DIR:-$build/check-release/a}
-  deb=$(ls "$release_dir"/tovric-lv2_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
+  deb=$(ls "$release_dir/$(package_name)"_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
   [ -n "$deb" ] || { echo "FAIL: no release .deb in $release_dir"; exit 1; }
   mkdir -p "$root/walk/release"
   archive=$release_dir/tovric-$TOVRIC_VERSION-linux-$(sh "$source/scripts/processor.sh" archive \

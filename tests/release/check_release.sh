@@ -21,15 +21,15 @@
 #   source package, and blhc none in the build log;
 # - tarball: the source tarball, unpacked on its own, builds and passes the
 #   tests, and builds the plugin alone with no test dependency at all.
-# Usage: check-release.sh BUILD_DIR PART (BUILD_DIR: a native build with
+# Usage: check_release.sh BUILD_DIR PART (BUILD_DIR: a native build with
 # the tests on)
 set -eu
-build=$(cd "${1:-build}" && pwd)
-part=${2:?usage: check-release.sh BUILD_DIR PART}
-. "$build/tovric-build.env"
-source=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
+build_facts "${1:-build}"
+part=${2:?usage: check_release.sh BUILD_DIR PART}
 version=$TOVRIC_VERSION uri=$TOVRIC_URI
-processor() { sh "$source/scripts/processor.sh" "$@"; }
+package=$(package_name)
 native=$(processor native)
 work=$build/check-release
 out=$work/a
@@ -68,8 +68,8 @@ lintian_clean() { # DEB
 case $part in
 artefacts)
   rm -rf "$work/a" "$work/b"
-  sh "$source/scripts/release.sh" all "$work/a" "$build" >/dev/null
-  sh "$source/scripts/release.sh" all "$work/b" "$build" >/dev/null
+  sh "$source/scripts/release.sh" all "$work/a" >/dev/null
+  sh "$source/scripts/release.sh" all "$work/b" >/dev/null
   cat "$work/a/SHA256SUMS"
   ;;
 refuses_changes)
@@ -78,7 +78,7 @@ clone=$work/dirty-clone
 rm -rf "$clone" "$work/dirty-out"
 git clone -q "$source" "$clone"
 echo "not committed" >"$clone/scratch.txt"
-if sh "$clone/scripts/release.sh" dist "$work/dirty-out" "$build" >"$work/dirty.log" 2>&1; then
+if sh "$clone/scripts/release.sh" dist "$work/dirty-out" >"$work/dirty.log" 2>&1; then
   fail "release.sh made a release from a tree with changes"
 fi
 grep -q 'not committed' "$work/dirty.log" || fail "release.sh gave no reason: $(cat "$work/dirty.log")"
@@ -91,7 +91,7 @@ reproducible)
   cmp "$work/a/SHA256SUMS" "$work/b/SHA256SUMS" || fail "the two runs differ"
   (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
   listed=$(sed 's/^[0-9a-f]*  //' "$out/SHA256SUMS" | LC_ALL=C sort)
-  present=$(cd "$out" && ls -A | grep -vx SHA256SUMS | LC_ALL=C sort)
+  present=$(cd "$out" && find . -mindepth 1 -maxdepth 1 ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort)
   [ "$listed" = "$present" ] || fail "SHA256SUMS lists:
 $listed
 but the release folder holds:
@@ -134,20 +134,20 @@ expected="./
 $(bundle_listing ./usr/lib/lv2/tovric.lv2)
 ./usr/share/
 ./usr/share/doc/
-./usr/share/doc/tovric-lv2/
-./usr/share/doc/tovric-lv2/changelog.Debian.gz
-./usr/share/doc/tovric-lv2/changelog.gz
-./usr/share/doc/tovric-lv2/copyright
-./usr/share/doc/tovric-lv2/examples/
-./usr/share/doc/tovric-lv2/examples/tovric-filter-chain.conf
-./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/
-./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/Tovric_probability_knob.ttl
-./usr/share/doc/tovric-lv2/examples/Tovric_probability_knob.pedalboard/manifest.ttl
+./usr/share/doc/$package/
+./usr/share/doc/$package/changelog.Debian.gz
+./usr/share/doc/$package/changelog.gz
+./usr/share/doc/$package/copyright
+./usr/share/doc/$package/examples/
+./usr/share/doc/$package/examples/tovric-filter-chain.conf
+./usr/share/doc/$package/examples/Tovric_probability_knob.pedalboard/
+./usr/share/doc/$package/examples/Tovric_probability_knob.pedalboard/Tovric_probability_knob.ttl
+./usr/share/doc/$package/examples/Tovric_probability_knob.pedalboard/manifest.ttl
 ./usr/share/lintian/
 ./usr/share/lintian/overrides/
-./usr/share/lintian/overrides/tovric-lv2"
+./usr/share/lintian/overrides/$package"
 for debarch in $(processor list); do
-  deb=$out/tovric-lv2_$version-1_$debarch.deb
+  deb=$out/${package}_$version-1_$debarch.deb
   contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | LC_ALL=C sort)
   same_files "$deb" "$expected" "$contents"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$debarch" ] || fail "$deb: wrong Architecture"
@@ -211,7 +211,7 @@ tar -xzf "$out/tovric-$version.tar.gz" -C "$work/debian-source"
 packaging=$work/debian-source/tovric-$version/debian
 [ "$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)" = "$version-1" ] ||
   fail "debian/changelog is not at $version-1"
-release_files=$(dpkg-deb -c "$out/tovric-lv2_$version-1_$native.deb" | awk '{ print $6 }')
+release_files=$(dpkg-deb -c "$out/${package}_$version-1_$native.deb" | awk '{ print $6 }')
 as_root=""
 [ "$(id -u)" -eq 0 ] || as_root=fakeroot
 for rules in shipped plain nocheck plain-nocheck direct; do
@@ -230,8 +230,8 @@ for rules in shipped plain nocheck plain-nocheck direct; do
   # debian/rules binary wants root, or fakeroot as dpkg-buildpackage gives it.
   direct) (cd "$tree" && debian/rules clean && $as_root debian/rules binary) ;;
   esac >"$dsc/build.log" 2>&1 || { tail -30 "$dsc/build.log"; fail "building the package, $rules debian/rules"; }
-  deb=$dsc/tovric-lv2_$version-1_$native.deb
-  [ -f "$dsc/tovric-lv2-dbgsym_$version-1_$native.deb" ] || fail "no -dbgsym package ($rules rules)"
+  deb=$dsc/${package}_$version-1_$native.deb
+  [ -f "$dsc/$package-dbgsym_$version-1_$native.deb" ] || fail "no -dbgsym package ($rules rules)"
   files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
   # A plain dh installs no upstream changelog: NEWS is not a name it knows.
   want=$release_files
@@ -298,6 +298,6 @@ cmake --build "$tree/plugin-only" >/dev/null || fail "building the plugin alone"
 echo "plugin alone: built with GoogleTest, pkg-config, lilv and libsndfile out of reach"
 
   ;;
-*) echo "check-release.sh: no part '$part'" >&2; exit 2 ;;
+*) die "no part '$part'" ;;
 esac
 echo "release $part: passed"

@@ -16,15 +16,16 @@
 # Last, two RelWithDebInfo builds from checkouts at different paths must be
 # the same bytes.
 # PART: rows (the configurations), sweep, or paths (the two checkouts).
-# Usage: build-matrix.sh BUILD_DIR PART
+# Usage: build_matrix.sh BUILD_DIR PART
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 build=$(cd "${1:-build}" && pwd)
-part=${2:?usage: build-matrix.sh BUILD_DIR rows|sweep|paths}
-source=$(cd "$(dirname "$0")/.." && pwd)
+part=${2:?usage: build_matrix.sh BUILD_DIR rows|sweep|paths}
 work=$build/matrix-$part
 rm -rf "$work"
 mkdir -p "$work"
-cross=$(sh "$source/scripts/processor.sh" cross)
+cross=$(processor cross)
 
 # cmake -S SOURCE -B DIR ARG..., with TARGET's cross toolchain but for the
 # native build. The toolchain's path is one argument: the checkout's path
@@ -62,16 +63,16 @@ objdump_for() { [ "$1" = native ] || fact "$1" TOVRIC_OBJDUMP; }
 
 for target in $cross; do
   [ "$part" = paths ] || [ -x "$(tests_dir "$target")/plugin_test" ] ||
-    { echo "build-matrix.sh: build the $target tests first (make check-$target)" >&2; exit 2; }
+    die "build the $target tests first (make check-$target)"
 done
 
 # This release's compilers, from the table: g++-12 and clang-14 name the
 # C++ drivers g++-12 and clang++-14.
 release_compiler() { # gcc|clang
-  program=$(sh "$source/scripts/debian-release.sh" "$1" native) || exit 2
+  program=$(debian_release "$1" native) || exit 2
   case $1 in clang) program=$(echo "$program" | sed 's/^clang/clang++/') ;; esac
   command -v "$program" >/dev/null ||
-    { echo "build-matrix.sh: $program, this release's $1, is missing (make check-builds installs it)" >&2; exit 2; }
+    die "$program, this release's $1, is missing (make check-builds installs it)"
   echo "$program"
 }
 gxx=$(release_compiler gcc)
@@ -81,8 +82,8 @@ clangxx=$(release_compiler clang)
 # compiles the quiet comparison to RISC-V's signalling one.
 compilers() {
   name=$1
-  [ "$name" = native ] && name=$(sh "$source/scripts/processor.sh" native)
-  sh "$source/scripts/processor.sh" compilers "$name" | sed "s/gcc/$gxx/; s/clang/$clangxx/; s/,/ /g"
+  [ "$name" = native ] && name=$(processor native)
+  processor compilers "$name" | sed "s/gcc/$gxx/; s/clang/$clangxx/; s/,/ /g"
 }
 
 # name | processor | compiler | build type | CXXFLAGS | LDFLAGS | extra CMake |
@@ -124,7 +125,7 @@ module_tests() { # TARGET MODULE LOG TEST...
   target=$1 module=$2 log=$3
   shift 3
   for t in "$@"; do
-    # shellcheck disable=SC2046
+    # shellcheck disable=SC2046 # the emulator's command is words
     TOVRIC_MODULE=$module $(runner "$target") "$(tests_dir "$target")/$t" >>"$log" 2>&1 || echo "$t"
   done
 }
@@ -133,8 +134,8 @@ module_tests() { # TARGET MODULE LOG TEST...
 # branch check fails; its report goes to LOG.
 loop_branches() { # TARGET MODULE LOG
   name=$1
-  [ "$name" != native ] || name=$(sh "$source/scripts/processor.sh" native)
-  # shellcheck disable=SC2046
+  [ "$name" != native ] || name=$(processor native)
+  # shellcheck disable=SC2046 # no objdump is no argument
   if sh "$source/tests/check_select.sh" "$2" "$name" $(objdump_for "$1") >"$3.select" 2>&1; then
     sed -n 's/.*, \([0-9]*\) in the per-sample loop/\1/p' "$3.select"
   else
@@ -162,19 +163,19 @@ while IFS='|' read -r name target cxx type cxxflags ldflags extra bounded; do
   fi
   module=$dir/lv2/tovric.lv2/tovric.so
   verdict=pass fpenv=pass
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # the tests' names are words
   for t in $(module_tests "$target" "$module" "$log" $tests); do
     echo "$name: $t failed"
     if [ "$t" = fpenv_test ]; then fpenv=FAIL; else verdict=FAIL; fi
   done
-  READELF=$(. "$dir/tovric-build.env" && echo "$TOVRIC_READELF") \
+  READELF=$(build_fact "$dir" TOVRIC_READELF) \
     sh "$source/tests/check_exports.sh" "$module" >>"$log" 2>&1 ||
     { echo "$name: exports check failed"; verdict=FAIL; }
   branches=$(loop_branches "$target" "$module" "$log")
   [ "$branches" != FAIL ] || { echo "$name: run() branches on the selection"; verdict=FAIL; }
   instructions=- mispredicts=- bounds=-
   if [ "$target" = native ]; then
-    # shellcheck disable=SC2046
+    # shellcheck disable=SC2046 # the judge prints three words
     set -- $(TOVRIC_MODULE=$module sh "$source/scripts/instructions.sh" "$build" --judge 2>>"$log")
     instructions=${1:-FAIL} mispredicts=${2:-FAIL} judged=${3:-FAIL}
     if [ "$bounded" = all ]; then
