@@ -21,14 +21,14 @@
 set -eu
 what=${1:?usage: release.sh dist|all OUT BUILD_DIR}
 out=${2:?usage: release.sh dist|all OUT BUILD_DIR}
-. "${3:?usage: release.sh dist|all OUT BUILD_DIR}/tovric-build.env"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+build_facts "${3:?usage: release.sh dist|all OUT BUILD_DIR}"
 version=$TOVRIC_VERSION
-source=$(cd "$(dirname "$0")/.." && pwd)
-processor() { sh "$source/scripts/processor.sh" "$@"; }
 control() { # FIELD: its first value in debian/control
   sed -n "s/^$1: //p" "$source/debian/control" | head -n 1
 }
-package=$(control Package)
+package=$(package_name)
 revision=1
 maintainer=$(control Maintainer)
 homepage=$(control Homepage)
@@ -84,7 +84,7 @@ bundle() { # NAME (of processors.txt)
   CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS=$(flags LDFLAGS) \
     cmake -S "$tree" -B "$build" "$@" >/dev/null
   cmake --build "$build" --target tovric >/dev/null
-  strip=$(. "$build/tovric-build.env" && echo "$TOVRIC_STRIP")
+  strip=$(build_fact "$build" TOVRIC_STRIP)
 
   # The bundle, stripped as Debian strips shared objects.
   stage=$work/stage-$arch
@@ -166,7 +166,7 @@ if [ "$what" = all ]; then
   for name in $(processor list); do bundle "$name"; done
   # The pedalboards, as a folder to unpack into mod-ui's pedalboards folder.
   pedalboards=$(grep '\.pedalboard$' "$tree/debian/$package.examples")
-  # shellcheck disable=SC2046
+  # shellcheck disable=SC2046 # the pedalboards' names, as words
   pack "$out/tovric-$version-mod-pedalboard.tar.gz" "$tree/$(dirname "$(echo "$pedalboards" | head -n 1)")" \
     $(for p in $pedalboards; do basename "$p"; done)
   echo "$out/tovric-$version-mod-pedalboard.tar.gz"
