@@ -7,8 +7,8 @@
 # kernel that runs it), naming its archive, and no other case.
 # Usage: check_docs_processors.sh
 set -eu
-source=$(cd "$(dirname "$0")/.." && pwd)
-processor() { sh "$source/scripts/processor.sh" "$@"; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 rows=$(grep '^| `[a-z0-9_]*`' "$source/README.md" | grep 'tovric-VERSION-linux-')
 failed=0
 for name in $(processor list); do
