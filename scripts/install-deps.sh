@@ -31,7 +31,7 @@ packages() {
   case $1 in
   build) echo cmake make g++ pkgconf lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
-    lv2file lv2proc valgrind python3 ;;
+    lv2file lv2proc valgrind python3 shellcheck ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
@@ -43,7 +43,7 @@ packages() {
   bench-instances) echo lv2-examples ;;
   hosts) echo ecasound ffmpeg pipewire pipewire-bin wireplumber dbus sox \
     lilv-utils gstreamer1.0-tools gstreamer1.0-plugins-bad ;;
-  format) echo clang-format ;;
+  format) echo clang-format shellcheck ;;
   dist) echo git ;;
   releases) echo mmdebstrap git ;;
   *)
