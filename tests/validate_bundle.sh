@@ -27,7 +27,7 @@ copy() { # DIR NAME: DIR's Turtle, copied into $work/NAME
 set -- "$lv2"/schemas.lv2/*.ttl "$lv2"/core.lv2/*.ttl
 if [ -n "$mod" ]; then
   [ -d "$mod/mod.lv2" ] && [ -d "$mod/modgui.lv2" ] ||
-    { echo "skipped: MOD's schemas are not at $mod (mod.lv2, modgui.lv2)"; exit 77; }
+    skip "MOD's schemas are not at $mod (mod.lv2, modgui.lv2)"
   copy "$mod/mod.lv2" mod.lv2
   copy "$mod/modgui.lv2" modgui.lv2
   set -- "$@" "$work"/mod.lv2/*.ttl "$work"/modgui.lv2/*.ttl
