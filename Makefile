@@ -224,6 +224,8 @@ modgui-images: build
 FORMATTED = src/*.cpp src/*.h tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
 	tests/hosts/*.cpp bench/*.cpp bench/*.hpp
 
+# The C++ sources as clang-format lays them out; check-format also holds
+# every shell file to shellcheck (tests/check_shell.sh).
 format:
 	@$(DEPS) format
 	@clang-format -i $(FORMATTED)
@@ -231,6 +233,7 @@ format:
 check-format:
 	@$(DEPS) format
 	@clang-format --dry-run -Werror $(FORMATTED)
+	@sh tests/check_shell.sh
 
 clean:
 	@rm -rf build build-asan build-tsan $(addprefix build-,$(CROSS))

@@ -13,17 +13,15 @@
 #   REPEATS: processes per cell (3); COUNTS: the instance counts
 #   ("1 2 4 8 32 64"); CHECK_AT_SCALE=0 leaves out the check at 64.
 set -eu
-build=$(cd "${1:-build}" && pwd)
-source=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+build_work "${1:-build}" bench-ardour
 repeats=${REPEATS:-3}
 counts=${COUNTS:-1 2 4 8 32 64}
-work=$build/bench-ardour
-rm -rf "$work"
-mkdir -p "$work"
-ardour_lua=$(sh "$source/scripts/debian-release.sh" ardour_lua native)
-major=$(sh "$source/scripts/debian-release.sh" ardour native)
-[ "$ardour_lua" != - ] || { echo "bench-ardour.sh: this release has no Ardour (cmake/debian-releases.txt)" >&2; exit 1; }
-command -v "$ardour_lua" >/dev/null || { echo "bench-ardour.sh: $ardour_lua is missing (Debian package ardour)" >&2; exit 1; }
+ardour_lua=$(debian_release ardour_lua native)
+major=$(debian_release ardour native)
+[ "$ardour_lua" != - ] || die "this release has no Ardour (cmake/debian-releases.txt)"
+require_command "$ardour_lua" ardour
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 config=$XDG_CONFIG_HOME/ardour$major
@@ -32,11 +30,10 @@ cp "$source/tests/ardour/tovric_test_signal.lua" "$source/bench/ardour/tovric_ch
 cp "$source/tests/ardour/float-wav.preset" "$config/export/"
 # The build's tovric, eg-amp and the LV2 core data, and nothing else.
 # The folder of LV2's core bundle, as the build found it.
-. "$build/tovric-build.env"
 lv2dir=$TOVRIC_SYSTEM_LV2_DIR
 ln -s "$build/lv2/tovric.lv2" "$work/lv2/tovric.lv2"
 ln -s "$lv2dir/core.lv2" "$work/lv2/core.lv2"
-[ -d "$lv2dir/eg-amp.lv2" ] || { echo "bench-ardour.sh: no eg-amp.lv2 in $lv2dir (Debian package lv2-examples)" >&2; exit 1; }
+[ -d "$lv2dir/eg-amp.lv2" ] || die "no eg-amp.lv2 in $lv2dir (Debian package lv2-examples)"
 ln -s "$lv2dir/eg-amp.lv2" "$work/lv2/eg-amp.lv2"
 export LV2_PATH=$work/lv2
 export TOVRIC_URI
@@ -47,7 +44,7 @@ export RENDER_DIR=$work/render EXPORT_SECONDS=10 TOVRIC_ARDOUR_LUA=$source/tests
 # then aborts in its own heap during an export, whatever the plugin; such a
 # run is counted in crashes.txt and made again, up to three times.
 measure() { # PLUGIN INSTANCES THREADS
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     rm -rf "$work/session" "$RENDER_DIR"
     mkdir -p "$RENDER_DIR"
     log=$work/last.log
@@ -65,11 +62,11 @@ measure() { # PLUGIN INSTANCES THREADS
   cat "$log" >&2
   return 1
 }
-# Median and range of REPEATS measurements.
+# Median and range of REPEATS measurements: "MEDIAN [MIN-MAX]".
 cell() { # PLUGIN INSTANCES THREADS
-  for r in $(seq "$repeats"); do measure "$@" || exit 1; done | sort -n |
+  for _ in $(seq "$repeats"); do measure "$@" || exit 1; done | sort -n |
     awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-      printf "%.0f %.0f %.0f\n", m, v[1], v[NR] }'
+      printf "%.0f [%.0f-%.0f]\n", m, v[1], v[NR] }'
 }
 
 report=$work/report.txt
@@ -81,15 +78,12 @@ report=$work/report.txt
 cat "$report"
 for threads in 1 all; do
   for n in $counts; do
-    set -- $(cell tovric "$n" "$threads")
-    t=$1 t_range="[$2-$3]"
-    set -- $(cell amp "$n" "$threads")
-    a=$1 a_range="[$2-$3]"
-    set -- $(cell none "$n" "$threads")
-    z=$1 z_range="[$2-$3]"
-    line=$(printf '%9s %8s %20s %20s %20s %13s %13s' "$n" "$threads" "$t $t_range" "$a $a_range" \
-      "$z $z_range" "$(echo "$t $a" | awk '{ printf "%.2f", $1 / $2 }')" \
-      "$(echo "$t $z" | awk '{ printf "%.2f", $1 / $2 }')")
+    t=$(cell tovric "$n" "$threads")
+    a=$(cell amp "$n" "$threads")
+    z=$(cell none "$n" "$threads")
+    line=$(printf '%9s %8s %20s %20s %20s %13s %13s' "$n" "$threads" "$t" "$a" "$z" \
+      "$(echo "$t $a" | awk '{ printf "%.2f", $1 / $3 }')" \
+      "$(echo "$t $z" | awk '{ printf "%.2f", $1 / $3 }')")
     echo "$line" | tee -a "$report"
   done
 done

@@ -14,16 +14,9 @@
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../scripts/lib.sh"
-build=$(cd "${1:?usage: check-autopkgtest.sh BUILD_DIR}" && pwd)
-. "$build/tovric-build.env"
-source=$(cd "$(dirname "$0")/.." && pwd)
-version=$TOVRIC_VERSION
-native=$(sh "$source/scripts/debian-release.sh" native)
-arch=$(dpkg --print-architecture)
-work=$build/check-autopkgtest
+build_work "${1:?usage: check-autopkgtest.sh BUILD_DIR}" check-autopkgtest
+version=$TOVRIC_VERSION native=$(debian_release native) arch=$(dpkg --print-architecture)
 fail() { echo "FAIL: $*"; exit 1; }
-rm -rf "$work"
-mkdir -p "$work"
 
 echo "== The package, from the release's Debian source"
 sh "$source/scripts/release.sh" dist "$work/dist" >/dev/null

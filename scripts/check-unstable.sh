@@ -11,17 +11,14 @@
 # unstable).
 # Usage: check-unstable.sh BUILD_DIR (a configured native build)
 set -eu
-build=$(cd "${1:?usage: check-unstable.sh BUILD_DIR}" && pwd)
-. "$build/tovric-build.env"
-source=$(cd "$(dirname "$0")/.." && pwd)
-version=$TOVRIC_VERSION
-codename=$(sh "$source/scripts/debian-release.sh" where served early | head -n 1)
-[ -n "$codename" ] || { echo "check-unstable.sh: no early row in cmake/debian-releases.txt" >&2; exit 2; }
-arch=$(dpkg --print-architecture)
-work=$build/check-unstable
-fail() { echo "FAIL: $*"; exit 1; }
-rm -rf "$work"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+codename=$(debian_release where served early | head -n 1)
+[ -n "$codename" ] || die "no early row in cmake/debian-releases.txt"
+build_work "${1:?usage: check-unstable.sh BUILD_DIR}" check-unstable
 mkdir -p "$work/dist"
+version=$TOVRIC_VERSION arch=$(dpkg --print-architecture)
+fail() { echo "FAIL: $*"; exit 1; }
 
 echo "== The Debian source"
 sh "$source/scripts/release.sh" dist "$work/dist" >/dev/null

@@ -9,18 +9,20 @@
 #                                       (default: this machine's release),
 #                                       as REGEX<tab>REASON lines
 set -eu
-table=$(dirname "$0")/../cmake/debian-releases.txt
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+table=$source/cmake/debian-releases.txt
 rows() { grep -v -e "^#" -e "^skip[[:space:]]" "$table" | grep -v "^[[:space:]]*$"; }
 column() { # FIELD: its column's number
   number=$(grep '^# codename ' "$table" | tr -s ' ' '\n' | grep -v '^#$' | grep -nx "$1" | cut -d: -f1)
-  [ -n "$number" ] || { echo "debian-release.sh: no field '$1'" >&2; exit 2; }
+  [ -n "$number" ] || die "no field '$1'"
   echo "$number"
 }
 native() {
   codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
   # Unstable and testing carry no codename of their own in os-release.
   [ -n "$codename" ] || codename=$(sed -n 's,^\([a-z]*\)/sid$,sid,p' /etc/debian_version 2>/dev/null)
-  [ -n "$codename" ] || { echo "debian-release.sh: this machine names no Debian release" >&2; exit 2; }
+  [ -n "$codename" ] || die "this machine names no Debian release"
   echo "$codename"
 }
 field() { # FIELD NAME
@@ -28,7 +30,7 @@ field() { # FIELD NAME
   name=$2
   [ "$name" != native ] || name=$(native)
   value=$(rows | awk -v name="$name" -v c="$c" '$1 == name { print $c }')
-  [ -n "$value" ] || { echo "debian-release.sh: Debian '$name' is not a supported release ($table)" >&2; exit 2; }
+  [ -n "$value" ] || die "Debian '$name' is not a supported release ($table)"
   echo "$value"
 }
 case ${1:?usage: debian-release.sh list|native|where|skips|FIELD NAME} in

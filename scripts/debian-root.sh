@@ -13,21 +13,19 @@
 #   debian-root.sh mirror [CODENAME]    the apt lines that make uses
 set -eu
 usage="usage: debian-root.sh make CODENAME DIR [PACKAGE...] | run DIR COMMAND... | mirror [CODENAME]"
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 
 # The archive this machine's apt reads its own release from, and its
 # security archive: apt's index targets name their sites.
 mirror_lines() { # CODENAME
-  native=$(sh "$here/debian-release.sh" native)
+  native=$(debian_release native)
   sites=$(apt-get indextargets --format '$(SITE) $(RELEASE)' 2>/dev/null | sort -u)
   main=$(echo "$sites" | awk -v r="$native" '$2 == r { print $1; exit }')
   security=$(echo "$sites" | awk -v r="$native-security" '$2 == r { print $1; exit }')
-  [ -n "$main" ] || {
-    echo "debian-root.sh: this machine's apt reads no archive of Debian $native (apt-get update first)" >&2
-    exit 2
-  }
+  [ -n "$main" ] || die "this machine's apt reads no archive of Debian $native (apt-get update first)"
   echo "deb $main $1 main"
-  if [ "$(sh "$here/debian-release.sh" security "$1")" = yes ]; then
+  if [ "$(debian_release security "$1")" = yes ]; then
     echo "deb $main $1-updates main"
     [ -z "$security" ] || echo "deb $security $1-security main"
   fi
@@ -35,13 +33,12 @@ mirror_lines() { # CODENAME
 
 case ${1:?$usage} in
 mirror)
-  mirror_lines "${2:-$(sh "$here/debian-release.sh" native)}"
+  mirror_lines "${2:-$(debian_release native)}"
   ;;
 make)
   codename=${2:?$usage} dir=${3:?$usage}
   shift 3
-  command -v mmdebstrap >/dev/null ||
-    { echo "debian-root.sh: mmdebstrap is missing (Debian package mmdebstrap)" >&2; exit 2; }
+  require_command mmdebstrap mmdebstrap
   lines=$(mirror_lines "$codename")
   rm -rf "$dir"
   packages=$(echo sudo "$@" | tr ' ' ',')

@@ -18,22 +18,21 @@
 #   the userland goes to CACHE/CODENAME/NAME, the qemu to CACHE/qemu/NATIVE
 set -eu
 name=${1:?usage: debian-userland.sh NAME [CODENAME]}
-scripts=$(cd "$(dirname "$0")" && pwd)
-release() { sh "$scripts/debian-release.sh" "$@"; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+release() { debian_release "$@"; }
 native=$(release native)
 codename=${2:-${TOVRIC_USERLAND_RELEASE:-$native}}
 cache=${TOVRIC_USERLAND_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovric/debian-userland}
 here=$cache/$codename/$name
 qemu_dir=$cache/qemu/$native
-emulator=$(sh "$scripts/processor.sh" emulator "$name")
+emulator=$(processor emulator "$name")
 title="Debian $(release version "$codename") ($codename) $name"
 
 libraries=$(release userland "$codename" | tr ',' ' ')
-[ "$libraries" != - ] || { echo "debian-userland.sh: Debian $codename pins no userland (cmake/debian-releases.txt)" >&2; exit 2; }
-echo ",$(release arm_hosts "$codename")," | grep -q ",$name," || {
-  echo "debian-userland.sh: $name is not among Debian $codename's arm_hosts (cmake/debian-releases.txt)" >&2
-  exit 2
-}
+[ "$libraries" != - ] || die "Debian $codename pins no userland (cmake/debian-releases.txt)"
+echo ",$(release arm_hosts "$codename")," | grep -q ",$name," ||
+  die "$name is not among Debian $codename's arm_hosts (cmake/debian-releases.txt)"
 programs="jackd2 jalv ecasound"
 qemu=$(release qemu "$native")
 program=$(release qemu_static "$native" | sed "s/@/$emulator/")
@@ -67,7 +66,7 @@ megabytes() {
 rm -rf "$here"
 mkdir -p "$here/state/lists/partial" "$here/archives/partial" "$here/parts" "$qemu_dir"
 : >"$here/status"
-sh "$scripts/debian-root.sh" mirror "$codename" >"$here/sources.list"
+sh "$source/scripts/debian-root.sh" mirror "$codename" >"$here/sources.list"
 cat >"$here/apt.conf" <<CONF
 Dir::State "$here/state";
 Dir::State::status "$here/status";
@@ -96,10 +95,10 @@ done
     "(userland, cmake/debian-releases.txt)" >&2
   exit 1
 }
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # the packages are words
 quiet_apt "$here/uris.log" apt-get -qq --print-uris install -y --download-only --no-install-recommends $libraries
 grep "^'" "$here/uris.log" >"$here/uris" || true
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # the programs are words
 (cd "$here/archives" && quiet_apt "$here/program-uris.log" apt-get -qq --print-uris download $programs)
 grep "^'" "$here/program-uris.log" >>"$here/uris" || true
 unset APT_CONFIG
@@ -117,13 +116,13 @@ if [ -s "$here/qemu-uris" ]; then
 else
   echo "with $program from the $qemu in $qemu_dir:"
 fi
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # the packages are words
 echo "  $(printf '%s ' $libraries)(with their dependencies), $programs"
 
 export APT_CONFIG="$here/apt.conf"
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # the packages are words
 quiet_apt "$here/install.log" apt-get -qq install -y --download-only --no-install-recommends $libraries
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # the programs are words
 (cd "$here/archives" && quiet_apt "$here/download.log" apt-get -qq download $programs)
 unset APT_CONFIG
 for package in $programs; do

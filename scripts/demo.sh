@@ -5,12 +5,13 @@
 # of it (the share of input 1 against the probability, and a zoom on a few
 # dozen samples) under BUILD/demo/.
 set -eu
-build=$(cd "${1:-build}" && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+build_facts "${1:-build}"
 rate=48000
 seconds=6
 out=$build/demo
 mkdir -p "$out"
-. "$build/tovric-build.env"
 lv2_path=$TOVRIC_LV2_PATH
 uri=$TOVRIC_URI
 
@@ -32,7 +33,7 @@ sox -V1 "$out/tovric-demo.wav" -t f32 "$out/output.f32"
 # Debian's python3, the one that has Debian's matplotlib.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-"$python" "$(dirname "$0")/demo_figure.py" "$out/input.f32" "$out/output.f32" $rate \
+"$python" "$source/scripts/demo_figure.py" "$out/input.f32" "$out/output.f32" $rate \
   "$out/tovric-demo.png"
 
 rm -f "$out/probability.dat" "$out/input.f32" "$out/output.f32"

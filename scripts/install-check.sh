@@ -8,8 +8,8 @@
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../scripts/lib.sh"
-build=$1 destdir=$2 lv2dir=$3
-. "$build/tovric-build.env"
+build_facts "${1:?usage: install-check.sh BUILD_DIR DESTDIR LV2DIR}"
+destdir=${2?usage: install-check.sh BUILD_DIR DESTDIR LV2DIR} lv2dir=${3?usage: install-check.sh BUILD_DIR DESTDIR LV2DIR}
 folder=$destdir$lv2dir
 # A folder that an earlier install made stays noted.
 [ -d "$folder" ] || echo "$folder" >>"$build/tovric-made-folders"

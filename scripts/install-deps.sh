@@ -12,16 +12,17 @@
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
 set -eu
-table=$(dirname "$0")/processor.sh
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 cross_compilers() {
-  for name in $(sh "$table" cross); do echo "g++-$(sh "$table" triple "$name")"; done
+  for name in $(processor cross); do echo "g++-$(processor triple "$name")"; done
 }
 
 # The compilers that make check-builds sweeps on this release
 # (cmake/debian-releases.txt), where the table names them.
 release_compilers() {
   for field in gcc clang; do
-    value=$(sh "$(dirname "$0")/debian-release.sh" "$field" native 2>/dev/null) || continue
+    value=$(debian_release "$field" native 2>/dev/null) || continue
     [ "$value" = - ] || echo "$value"
   done
 }
@@ -37,7 +38,7 @@ packages() {
   case $1 in
   build) echo cmake make g++ pkgconf lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
-    lv2file lv2proc valgrind python3 ;;
+    lv2file lv2proc valgrind python3 shellcheck ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
@@ -48,12 +49,11 @@ packages() {
   mod) echo chromium python3 python3-pil sordi ;;
   bench-instances) echo lv2-examples ;;
   hosts) host_packages ;;
-  format) echo clang-format ;;
+  format) echo clang-format shellcheck ;;
   dist) echo git cmake ;;
   releases) echo mmdebstrap git ;;
   *)
-    triple=$(sh "$table" triple "$1" 2>/dev/null) ||
-      { echo "install-deps.sh: unknown job '$1'" >&2; exit 2; }
+    triple=$(processor triple "$1" 2>/dev/null) || die "unknown job '$1'"
     echo "g++-$triple qemu-user libgtest-dev"
     ;;
   esac
@@ -86,8 +86,8 @@ provides() {
   libsndfile1-dev) echo "pkgconfig sndfile" ;;
   libbenchmark-dev) echo "header benchmark/benchmark.h" ;;
   g++-*-linux-*) echo "command ${1#g++-}-g++" ;;
-  qemu-user) for name in $(sh "$table" cross); do
-      printf 'command %s ' "$(sh "$table" emulator "$name")"
+  qemu-user) for name in $(processor cross); do
+      printf 'command %s ' "$(processor emulator "$name")"
     done ;;
   lua5.3) echo "command lua5.3" ;;
   dpkg-dev) echo "command dpkg-buildflags" ;;

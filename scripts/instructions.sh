@@ -19,12 +19,13 @@
 #            and fail when over a bound (for the build matrix).
 # TOVRIC_MODULE, when set, names the library to measure.
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 build=${1:-build}
 mode=${2:-}
 prog=$build/bench/instruction_count
 module=${TOVRIC_MODULE:-$build/lv2/tovric.lv2/tovric.so}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+make_work
 
 # The bounds of an optimised build's own cost, random case. GCC's run()
 # costs 15.01 instructions a sample in the module (Clang's 14.01): convert
@@ -39,10 +40,10 @@ max_mispredicts=0.02
 # saying why, when callgrind's log lacks a figure.
 count() { # CASE [OBJECT]
   samples=$(valgrind --tool=callgrind --branch-sim=yes \
-    --callgrind-out-file="$tmp/$1.out" --toggle-collect=measure \
-    "$prog" "$1" 2>"$tmp/$1.err") ||
-    { echo "instructions.sh: callgrind failed on case $1:" >&2; cat "$tmp/$1.err" >&2; return 1; }
-  judge_log "$tmp/$1.out" "$samples" "${2-$(basename "$module")}"
+    --callgrind-out-file="$work/$1.out" --toggle-collect=measure \
+    "$prog" "$1" 2>"$work/$1.err") ||
+    { echo "instructions.sh: callgrind failed on case $1:" >&2; cat "$work/$1.err" >&2; return 1; }
+  judge_log "$work/$1.out" "$samples" "${2-$(basename "$module")}"
 }
 
 # Reads a callgrind log: the totals and the sum of the functions of the
@@ -82,11 +83,11 @@ if [ "$mode" = "--log" ]; then
   judge_log "$3" "$4" "${5:-}"
   exit
 fi
-[ -x "$prog" ] || { echo "instructions.sh: no $prog (make tests)" >&2; exit 2; }
-[ -f "$module" ] || { echo "instructions.sh: no module $module" >&2; exit 2; }
+[ -x "$prog" ] || die "no $prog (make tests)"
+[ -f "$module" ] || die "no module $module"
 
 if [ "$mode" = "--judge" ]; then
-  # shellcheck disable=SC2046
+  # shellcheck disable=SC2046 # the four figures, as words
   set -- $(count random)
   [ $# -eq 4 ] || exit 1
   echo "$3 $4" | awk -v i=$max_instructions -v m=$max_mispredicts '{

@@ -10,11 +10,14 @@
 #   die MESSAGE...          stop, naming the script (exit 2: a usage or set-up fault)
 #   at_exit COMMAND         run COMMAND when the script ends, however it ends
 #   make_work               $work: a private temporary folder, removed at exit
+#   build_work BUILD_DIR NAME  $build and its facts, and $work: BUILD_DIR/NAME,
+#                           emptied, kept after the script (its logs)
 #   build_facts BUILD_DIR   $build (absolute) and the build's facts
 #   build_fact BUILD_DIR NAME  one fact of a build, printed
 #   processor ARGS...       scripts/processor.sh (cmake/processors.txt)
 #   debian_release ARGS...  scripts/debian-release.sh (cmake/debian-releases.txt)
 #   package_name            the binary package's name, from debian/control
+#   presets_cmake           the CMake that CMakePresets.json requires (3.NN)
 
 # The tree is the first folder above the script that holds this file: the
 # script may be called by any path, from any folder.
@@ -68,6 +71,13 @@ build_facts() { # BUILD_DIR
   . "$build/tovric-build.env"
 }
 
+build_work() { # BUILD_DIR NAME
+  build_facts "$1"
+  work=$build/${2:?build_work: no name}
+  rm -rf "$work"
+  mkdir -p "$work"
+}
+
 build_fact() { # BUILD_DIR NAME
   (build_facts "$1" && eval "printf '%s\n' \"\${$2:?build_fact: $1 has no fact $2}\"")
 }
@@ -77,4 +87,9 @@ debian_release() { sh "$source/scripts/debian-release.sh" "$@"; }
 
 package_name() {
   sed -n 's/^Package: *//p' "$source/debian/control"
+}
+
+presets_cmake() {
+  sed -n 's/.*"cmakeMinimumRequired": *{"major": *\([0-9]*\), *"minor": *\([0-9]*\).*/\1.\2/p' \
+    "$source/CMakePresets.json"
 }

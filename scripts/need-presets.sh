@@ -5,14 +5,14 @@
 # the presets need), or with an installed CMake that is older. It names
 # what is needed and the two ways that remain.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-need=$(sed -n 's/.*"cmakeMinimumRequired": *{"major": *\([0-9]*\), *"minor": *\([0-9]*\).*/\1.\2/p' \
-  "$here/../CMakePresets.json")
-[ -n "$need" ] || { echo "need-presets.sh: CMakePresets.json names no cmakeMinimumRequired" >&2; exit 2; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+need=$(presets_cmake)
+[ -n "$need" ] || die "CMakePresets.json names no cmakeMinimumRequired"
 have=""
-codename=$(sh "$here/debian-release.sh" native 2>/dev/null || true)
-if [ -n "$codename" ] && [ "$(sh "$here/debian-release.sh" served "$codename" 2>/dev/null)" = package ]; then
-  have="Debian $(sh "$here/debian-release.sh" version "$codename") ships CMake $(sh "$here/debian-release.sh" cmake "$codename")"
+codename=$(debian_release native 2>/dev/null || true)
+if [ -n "$codename" ] && [ "$(debian_release served "$codename" 2>/dev/null)" = package ]; then
+  have="Debian $(debian_release version "$codename") ships CMake $(debian_release cmake "$codename")"
 elif command -v cmake >/dev/null 2>&1; then
   version=$(cmake --version | sed -n 's/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')
   lowest=$(printf '%s\n%s\n' "$version" "$need" | sort -t. -k1,1n -k2,2n | head -n 1)

@@ -9,17 +9,19 @@
 #                                  header on standard error where it is not)
 #   processor.sh FIELD NAME        one field of NAME's row (see the table's head)
 set -eu
-table=$(dirname "$0")/../cmake/processors.txt
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+table=$source/cmake/processors.txt
 rows() { grep -v '^#' "$table" | grep -v '^[[:space:]]*$'; }
 column() { # FIELD: its column's number
   number=$(grep '^# debian ' "$table" | tr -s ' ' '\n' | grep -v '^#$' | grep -nx "$1" | cut -d: -f1)
-  [ -n "$number" ] || { echo "processor.sh: no field '$1'" >&2; exit 2; }
+  [ -n "$number" ] || die "no field '$1'"
   echo "$number"
 }
 field() { # FIELD NAME
   c=$(column "$1")
   value=$(rows | awk -v name="$2" -v c="$c" '$1 == name { print $c }')
-  [ -n "$value" ] || { echo "processor.sh: no processor '$2' in $table" >&2; exit 2; }
+  [ -n "$value" ] || die "no processor '$2' in $table"
   echo "$value"
 }
 native() {

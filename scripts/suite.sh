@@ -6,7 +6,8 @@
 # Usage: suite.sh PRESET [CTEST OPTION...]
 #        suite.sh --workflow PRESET    cmake --workflow --preset PRESET
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 if [ "${1:-}" = --workflow ]; then
   preset=${2:?usage: suite.sh --workflow PRESET}
   set -- cmake --workflow --preset "$preset"
@@ -15,9 +16,8 @@ else
   shift
   set -- ctest --preset "$preset" "$@"
 fi
-work=$(mktemp -d)
+make_work
 log=$work/log
-trap 'rm -rf "$work"' EXIT
 # CTest's own status, past the pipe to tee. The suite gets no descriptor
 # beyond its output: a server that one of its tests leaves behind would
 # hold such a pipe, and a program of the tests may count on numbers of its
@@ -37,7 +37,7 @@ skipped=$(awk '/tests passed, [0-9]+ tests failed out of/ { n = NR } { line[NR] 
   END { for (i = n + 1; i <= NR; i++) print line[i] }' "$log" |
   sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p')
 [ -n "$skipped" ] || exit "$status"
-allowed=$(sh "$here/debian-release.sh" skips "$preset" 2>/dev/null || true)
+allowed=$(debian_release skips "$preset" 2>/dev/null || true)
 unexplained=""
 # One name a line: a parameterised test's name has spaces.
 while IFS= read -r test; do

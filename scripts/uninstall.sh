@@ -6,7 +6,9 @@
 # the build folder). Files and folders that tovric did not make stay.
 # Usage: uninstall.sh BUILD_DIR DESTDIR LV2DIR
 set -eu
-. "$1/tovric-build.env"
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+build_facts "${1:?usage: uninstall.sh BUILD_DIR DESTDIR LV2DIR}"
 destdir=$2
 bundle=$destdir$3/tovric.lv2
 # One path a line: the home may hold spaces.
@@ -26,7 +28,7 @@ printf '%s\n' "$files" | while IFS= read -r f; do dirname "$f"; done | sort -u -
       echo "Removed $dir/"
     fi
   done
-made=$1/tovric-made-folders
+made=$build/tovric-made-folders
 if [ $removed -eq 1 ] && [ -f "$made" ] && grep -qxF "$destdir$3" "$made" && rmdir "$destdir$3" 2>/dev/null; then
   echo "Removed $destdir$3/ (empty; make install made it)"
   grep -vxF "$destdir$3" "$made" >"$made.new" || true

@@ -7,12 +7,11 @@
 # (sord_validate skips a file under a % and passes, unless told otherwise).
 # Usage: check_awkward_paths.sh BUILD_DIR PYTHON
 set -eu
-build=$(cd "${1:?usage: check_awkward_paths.sh BUILD_DIR PYTHON}" && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+build_facts "${1:?usage: check_awkward_paths.sh BUILD_DIR PYTHON}"
 python=${2:?usage: check_awkward_paths.sh BUILD_DIR PYTHON}
-. "$build/tovric-build.env"
-source=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 awkward="$work/Zoë d'Arc 100%"
 mkdir -p "$awkward"
 cp -r "$TOVRIC_LV2_PATH/tovric.lv2" "$awkward/"

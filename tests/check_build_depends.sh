@@ -6,7 +6,8 @@
 # a package on one side only fails, named.
 # Usage: check_build_depends.sh [CONTROL]   (default: debian/control)
 set -eu
-source=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 control=${1:-$source/debian/control}
 [ -f "$control" ] || { echo "FAIL: no $control"; exit 1; }
 # Build-Depends' entries, one a line: NAME, or NAME nocheck.

@@ -5,18 +5,17 @@
 # without Clang or the cross compiler.
 # Usage: check_cross_compiler.sh
 set -eu
-source=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 name=arm64
-triple=$(sh "$source/scripts/processor.sh" triple $name)
-for tool in clang++ "$triple-g++"; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+triple=$(processor triple $name)
+need_command clang++ clang
+need_command "$triple-g++" "g++-$triple"
+make_work
 configure() {
   cmake -S "$source" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cross.cmake" \
     -DTOVRIC_PROCESSOR=$name >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
-  . "$work/build/tovric-build.env"
+  build_facts "$work/build"
 }
 CXX=clang++ configure
 case $TOVRIC_COMPILER in *clang*) ;; *) echo "FAIL: CXX=clang++ configured $TOVRIC_COMPILER"; exit 1 ;; esac
@@ -27,6 +26,6 @@ case $TOVRIC_COMPILER in
 *) echo "FAIL: configured again without CXX, the folder switched to $TOVRIC_COMPILER"; exit 1 ;;
 esac
 cmake --build "$work/build" --target tovric >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
-sh "$source/scripts/processor.sh" matches $name "$TOVRIC_MODULE" ||
+processor matches $name "$TOVRIC_MODULE" ||
   { echo "FAIL: configured again without CXX, the folder built for another processor"; exit 1; }
 echo "$name: configured with CXX=clang++, then without: still Clang, still $name"

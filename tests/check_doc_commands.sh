@@ -10,9 +10,10 @@
 #     changes what is tested. (The host blocks of docs/hosts.md are run by
 #     the host tests, the rows of tests/hosts/cases.txt.)
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 build=$(cd "${1:-build}" && pwd)
 part=${2:?usage: check_doc_commands.sh BUILD_DIR marked|run}
-source=$(cd "$(dirname "$0")/.." && pwd)
 block=$source/tests/support/doc_block.sh
 case $part in
 marked)
@@ -29,11 +30,11 @@ marked)
   exit $failed
   ;;
 run) ;;
-*) echo "check_doc_commands.sh: no part '$part'" >&2; exit 2 ;;
+*) die "no part '$part'" ;;
 esac
 
 # The docs' blocks say build/: they run where that is this build.
-[ "$build" = "$source/build" ] || { echo "skipped: the docs' commands use build/, not $build"; exit 77; }
+[ "$build" = "$source/build" ] || skip "the docs' commands use build/, not $build"
 failed=0
 for row in "docs/development.md run-one-test" "docs/testing.md pick-tests" \
   "docs/hosts.md build-lv2-path" "docs/hosts.md build-lv2-data"; do

@@ -10,9 +10,10 @@
 set -eu
 ctest=${1:?usage: check_docs_hosts.sh CTEST BUILD_DIR}
 build=${2:?usage: check_docs_hosts.sh CTEST BUILD_DIR}
-source=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 guide=$source/docs/hosts.md list=$source/docs/hosts.txt cases=$source/tests/hosts/cases.txt
-releases=$(sh "$source/scripts/debian-release.sh" list)
+releases=$(debian_release list)
 
 # The guide's headings, outside its fenced blocks (a shell comment there
 # starts with # too).

@@ -4,9 +4,10 @@
 # the same.
 # Usage: check_docs_license.sh BUNDLE_DIR
 set -eu
-bundle=$1
-source=$(cd "$(dirname "$0")/.." && pwd)
-command -v sordi >/dev/null || { echo "skipped: sordi is missing (Debian package sordi)"; exit 77; }
+bundle=${1:?usage: check_docs_license.sh BUNDLE_DIR}
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+need_command sordi sordi
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 

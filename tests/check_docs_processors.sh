@@ -9,8 +9,6 @@
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../scripts/lib.sh"
-source=$(cd "$(dirname "$0")/.." && pwd)
-processor() { sh "$source/scripts/processor.sh" "$@"; }
 rows=$(grep '^| `[a-z0-9_]*`' "$source/README.md" | grep 'tovric-VERSION-linux-')
 failed=0
 for name in $(processor list); do

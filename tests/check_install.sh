@@ -5,12 +5,12 @@
 # Nothing is written outside a temporary folder.
 # Usage: check_install.sh BUILD_DIR
 set -eu
-build=$1
-. "$build/tovric-build.env"
-source=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+build_facts "${1:?usage: check_install.sh BUILD_DIR}"
 uri=$TOVRIC_URI lv2dir=$TOVRIC_LV2DIR
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+make_work
+stage=$work
 
 expect_bundle() { # LV2_DIR
   installed=$(cd "$1/tovric.lv2" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')

@@ -4,13 +4,16 @@
 # this one with dpkg-query hidden: a PATH of links to every other command.
 # Usage: check_install_deps.sh SOURCE_DIR
 set -eu
-script=$1/scripts/install-deps.sh
-bin=$(mktemp -d)
-trap 'rm -rf "$bin"' EXIT
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+script=${1:?usage: check_install_deps.sh SOURCE_DIR}/scripts/install-deps.sh
+make_work
+bin=$work
 for dir in /usr/local/bin /usr/bin /bin; do
   for cmd in "$dir"/*; do
     name=${cmd##*/}
-    [ "$name" = dpkg-query ] || [ -e "$bin/$name" ] || ln -s "$cmd" "$bin/$name"
+    # A link that leads nowhere (a loop, say) is a name taken too.
+    [ "$name" = dpkg-query ] || [ -e "$bin/$name" ] || [ -L "$bin/$name" ] || ln -s "$cmd" "$bin/$name"
   done
 done
 

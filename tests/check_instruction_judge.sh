@@ -7,10 +7,11 @@
 # what is missing.
 # Usage: check_instruction_judge.sh BUILD_DIR ONE_MORE_MODULE COSTLY_RAND
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 build=$1 one_more=$2 costly=$3
-judge=$(dirname "$0")/../scripts/instructions.sh
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+judge=$source/scripts/instructions.sh
+make_work
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -33,26 +34,26 @@ row() { awk '$1 == "random" { print $2, $3 }'; }
 libc=$(sh "$judge" "$build" | row)
 # LD_PRELOAD splits its list at spaces: the library goes through a path
 # without any (a build in a home named with a space, say).
-cp "$costly" "$tmp/libcostly_rand.so"
-other=$(LD_PRELOAD=$tmp/libcostly_rand.so sh "$judge" "$build" | row)
+cp "$costly" "$work/libcostly_rand.so"
+other=$(LD_PRELOAD=$work/libcostly_rand.so sh "$judge" "$build" | row)
 echo "random case, all and own instructions a sample: libc's rand() $libc; another rand() $other"
 if [ -z "$libc" ] || [ -z "$other" ]; then fail "no random row in the judge's table"; fi
 [ "${libc% *}" != "${other% *}" ] || fail "the preloaded rand() did not change the whole figure (not preloaded?)"
 [ "${libc#* }" = "${other#* }" ] || fail "the plugin's own figure moved with rand(): $libc against $other"
 
 # Callgrind without branch simulation: no Bcm totals.
-samples=$(valgrind --tool=callgrind --callgrind-out-file="$tmp/no-branches.out" \
+samples=$(valgrind --tool=callgrind --callgrind-out-file="$work/no-branches.out" \
   --toggle-collect=measure "$build/bench/instruction_count" random 2>/dev/null)
-if sh "$judge" "$build" --log "$tmp/no-branches.out" "$samples" tovric.so 2>"$tmp/err"; then
+if sh "$judge" "$build" --log "$work/no-branches.out" "$samples" tovric.so 2>"$work/err"; then
   fail "a log without branch totals passes"
 else
-  grep -q "has no counts of: Bcm (" "$tmp/err" || fail "the judge did not say the branch totals are missing: $(cat "$tmp/err")"
+  grep -q "has no counts of: Bcm (" "$work/err" || fail "the judge did not say the branch totals are missing: $(cat "$work/err")"
 fi
-: >"$tmp/empty.out"
-if sh "$judge" "$build" --log "$tmp/empty.out" 262144 tovric.so 2>"$tmp/err"; then
+: >"$work/empty.out"
+if sh "$judge" "$build" --log "$work/empty.out" 262144 tovric.so 2>"$work/err"; then
   fail "an empty log passes"
 else
-  grep -q "has no counts of: Ir Bcm (" "$tmp/err" ||
-    fail "the judge did not say what an empty log lacks: $(cat "$tmp/err")"
+  grep -q "has no counts of: Ir Bcm (" "$work/err" ||
+    fail "the judge did not say what an empty log lacks: $(cat "$work/err")"
 fi
 exit $status

@@ -6,11 +6,10 @@
 # (every row expects a failing exit status).
 # Usage: check_judges.sh BUILD_DIR
 set -eu
-build=$(cd "${1:-build}" && pwd)
-. "$build/tovric-build.env"
-source=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+build_facts "${1:-build}"
+make_work
 export build source judge="$TOVRIC_TESTS_DIR/judge_render"
 bench=$build/bench/instruction_count
 python=/usr/bin/python3

@@ -24,6 +24,8 @@
 #                    folders removed too.
 # Usage: check_leftovers.sh SOURCE_DIR ROW   (--list: the rows)
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 rows='install        | -    | -                 | make install && make uninstall
 install_kept     | .lv2 | -                 | make install && make uninstall
 install_twice    | -    | -                 | LV2_PATH=$WORK/out/other make install && make uninstall
@@ -38,14 +40,13 @@ fi
 source=$(cd "${1:?usage: check_leftovers.sh SOURCE_DIR ROW}" && pwd)
 name=${2:?usage: check_leftovers.sh SOURCE_DIR ROW}
 row=$(echo "$rows" | awk -F'|' -v n="$name" '{ k = $1; gsub(/ /, "", k) } k == n')
-[ -n "$row" ] || { echo "check_leftovers.sh: no row '$name'" >&2; exit 2; }
+[ -n "$row" ] || die "no row '$name'"
 field() { echo "$row" | cut -d'|' -f"$1" | sed 's/^ *//; s/ *$//'; }
 home_before=$(field 2) gone=$(field 3) commands=$(field 4)
 # A make check inside make check would run these rows again.
-[ -z "${TOVRIC_LEFTOVERS_NESTED:-}" ] || { echo "skipped: inside a row of check_leftovers.sh"; exit 77; }
+[ -z "${TOVRIC_LEFTOVERS_NESTED:-}" ] || skip "inside a row of check_leftovers.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 chmod 0755 "$work"
 mkdir -p "$work/home" "$work/tmp" "$work/tree" "$work/out"
 [ "$home_before" = - ] || mkdir -p "$work/home/$home_before"
@@ -63,7 +64,7 @@ as_user="env"
 # The release is made as the user who runs the test: run directly, as
 # packagers' tools run it, debian/rules wants root or fakeroot.
 if [ "$(id -u)" -eq 0 ] && [ "$name" != check_release ] && [ "$name" != release ]; then
-  command -v setpriv >/dev/null || { echo "skipped: setpriv is missing (Debian package util-linux)"; exit 77; }
+  need_command setpriv util-linux
   chown -R nobody:nogroup "$work/home" "$work/tmp" "$work/tree" "$work/out"
   as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env"
 fi

@@ -7,9 +7,10 @@
 # prefix.
 # Usage: check_lv2dir.sh SOURCE_DIR
 set -eu
-source=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+source=${1:?usage: check_lv2dir.sh SOURCE_DIR}
+make_work
 includedir=$(pkg-config --variable=includedir lv2 2>/dev/null || echo /usr/include)
 headers=$work/include
 mkdir -p "$headers"
@@ -23,9 +24,9 @@ check() { # NAME LV2DIR_LINE EXPECTED
     echo "Name: LV2"; echo "Description: stand-in"; echo "Version: 1.18.10"
     echo "Cflags: -I$headers"
   } >"$work/$1/pc/lv2.pc"
-  PKG_CONFIG_LIBDIR=$work/$1/pc PKG_CONFIG_PATH= \
+  PKG_CONFIG_LIBDIR=$work/$1/pc PKG_CONFIG_PATH='' \
     cmake -S "$source" -B "$work/$1/build" -DBUILD_TESTING=OFF >/dev/null
-  . "$work/$1/build/tovric-build.env"
+  build_facts "$work/$1/build"
   [ "$TOVRIC_LV2DIR" = "$3" ] || { echo "FAIL: $1: LV2DIR is '$TOVRIC_LV2DIR', not '$3'"; exit 1; }
   [ "$TOVRIC_LV2_INCLUDE_DIR" = "$headers" ] ||
     { echo "FAIL: $1: the LV2 headers came from $TOVRIC_LV2_INCLUDE_DIR, not from the module's $headers"; exit 1; }

@@ -7,8 +7,9 @@
 # saying which ways serve it, and no other row.
 # Usage: check_release_table.sh
 set -eu
-source=$(cd "$(dirname "$0")/.." && pwd)
-release() { sh "$source/scripts/debian-release.sh" "$@"; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+release() { debian_release "$@"; }
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 

@@ -11,11 +11,12 @@
 # row of cmake/processors.txt.
 # Usage: check_select.sh MODULE PROCESSOR [OBJDUMP]
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 module=$1
 name=${2:?usage: check_select.sh MODULE PROCESSOR [OBJDUMP]}
 objdump=${3:-objdump}
 listing=$("$objdump" -d --no-show-raw-insn "$module")
-processor() { sh "$(dirname "$0")/../scripts/processor.sh" "$@"; }
 cond=$(processor branch "$name") jump=$(processor jump "$name") call=$(processor call "$name")
 
 # The instructions of one function, by its symbol (a regular expression; a

@@ -5,30 +5,31 @@
 # source branches back to an early return placed before the loop, which
 # is no loop, and must pass with one branch, the loop's own test.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+here=$source/tests
 fixtures=$here/fixtures/select
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+make_work
 # An objdump that prints a saved listing: its last argument names it.
-cat >"$tmp/objdump" <<'SCRIPT'
+cat >"$work/objdump" <<'SCRIPT'
 #!/bin/sh
 for last; do :; done
 cat "$last"
 SCRIPT
-chmod +x "$tmp/objdump"
+chmod +x "$work/objdump"
 status=0
-if sh "$here/check_select.sh" "$fixtures/arm64-clang19-O3-branch.objdump" arm64 "$tmp/objdump" >"$tmp/out" 2>&1; then
-  echo "FAIL: a loop that branches on the choice passes:"; cat "$tmp/out"; status=1
+if sh "$here/check_select.sh" "$fixtures/arm64-clang19-O3-branch.objdump" arm64 "$work/objdump" >"$work/out" 2>&1; then
+  echo "FAIL: a loop that branches on the choice passes:"; cat "$work/out"; status=1
 else
-  grep -q "FAIL: run() branches on the selection" "$tmp/out" ||
-    { echo "FAIL: the check failed, but not on the branch:"; cat "$tmp/out"; status=1; }
-  head -n 1 "$tmp/out"
+  grep -q "FAIL: run() branches on the selection" "$work/out" ||
+    { echo "FAIL: the check failed, but not on the branch:"; cat "$work/out"; status=1; }
+  head -n 1 "$work/out"
 fi
-if sh "$here/check_select.sh" "$fixtures/arm64-clang19-O3-early-return.objdump" arm64 "$tmp/objdump" >"$tmp/out" 2>&1; then
-  grep -q ", 1 in the per-sample loop" "$tmp/out" ||
-    { echo "FAIL: not one branch in the loop:"; cat "$tmp/out"; status=1; }
-  head -n 1 "$tmp/out"
+if sh "$here/check_select.sh" "$fixtures/arm64-clang19-O3-early-return.objdump" arm64 "$work/objdump" >"$work/out" 2>&1; then
+  grep -q ", 1 in the per-sample loop" "$work/out" ||
+    { echo "FAIL: not one branch in the loop:"; cat "$work/out"; status=1; }
+  head -n 1 "$work/out"
 else
-  echo "FAIL: a branch-free loop after an early return fails:"; cat "$tmp/out"; status=1
+  echo "FAIL: a branch-free loop after an early return fails:"; cat "$work/out"; status=1
 fi
 exit $status

@@ -6,9 +6,9 @@
 # and so does one whose test fails after printing a passing suite's summary.
 # Usage: check_suite_skips.sh
 set -eu
-source=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+make_work
 cat >"$work/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.18)
 project(skips NONE)

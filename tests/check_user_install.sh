@@ -5,10 +5,11 @@
 # root (in CI), as the unprivileged user nobody.
 # Usage: check_user_install.sh SOURCE_DIR BUILD_DIR
 set -eu
-source=$(cd "$1" && pwd)
-. "$2/tovric-build.env"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+source=$(cd "${1:?usage: check_user_install.sh SOURCE_DIR BUILD_DIR}" && pwd)
+build_facts "${2:?usage: check_user_install.sh SOURCE_DIR BUILD_DIR}"
+make_work
 chmod 0755 "$work"
 mkdir -p "$work/home" "$work/tree"
 # The tree without its build folders.
@@ -16,7 +17,7 @@ tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/t
 
 as_user="env"
 if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || { echo "skipped: setpriv is missing (Debian package util-linux)"; exit 77; }
+  need_command setpriv util-linux
   chown -R nobody:nogroup "$work/home" "$work/tree"
   as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env"
 fi

@@ -4,10 +4,10 @@
 # its test programs. Exits 77 (skipped) without its cross compiler.
 # Usage: cross_build.sh BUILD_DIR NAME [WERROR]
 set -eu
-source=$(cd "$(dirname "$0")/.." && pwd)
-triple=$(sh "$source/scripts/processor.sh" triple "$2")
-command -v "$triple-g++" >/dev/null ||
-  { echo "skipped: $triple-g++ is not installed (Debian package g++-$triple)"; exit 77; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
+triple=$(processor triple "${2:?usage: cross_build.sh BUILD_DIR NAME [WERROR]}")
+need_command "$triple-g++" "g++-$triple"
 cmake -S "$source" -B "$1-$2" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cross.cmake" \
   -DTOVRIC_PROCESSOR="$2" -DBUILD_TESTING=ON -DTOVRIC_WERROR="${3:-OFF}" >/dev/null
 cmake --build "$1-$2" -j "$(nproc)" >/dev/null

@@ -7,6 +7,8 @@
 # are left out of the judgement, and the MOD run exits 77 (skipped).
 # Usage: validate_bundle.sh BUNDLE LV2_DIR (the folder of core.lv2) [MOD_SCHEMAS]
 set -u
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 bundle=$1
 lv2=${2:?usage: validate_bundle.sh BUNDLE LV2_DIR [MOD_SCHEMAS]}
 mod=${3:-}
@@ -16,10 +18,8 @@ done
 # sord_validate skips a file whose path holds a % (it cannot map the file
 # URI back), and passes: the Turtle is read from copies in a folder of a
 # plain name, each file one argument (a path may hold spaces).
-base=${TMPDIR:-/tmp}
-case $base in *%*) base=/tmp ;; esac
-work=$(mktemp -d "$base/tovric-validate.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+case ${TMPDIR:-/tmp} in *%*) TMPDIR=/tmp ;; esac
+make_work
 copy() { # DIR NAME: DIR's Turtle, copied into $work/NAME
   mkdir -p "$work/$2"
   cp "$1"/*.ttl "$work/$2/"
@@ -27,7 +27,7 @@ copy() { # DIR NAME: DIR's Turtle, copied into $work/NAME
 set -- "$lv2"/schemas.lv2/*.ttl "$lv2"/core.lv2/*.ttl
 if [ -n "$mod" ]; then
   [ -d "$mod/mod.lv2" ] && [ -d "$mod/modgui.lv2" ] ||
-    { echo "skipped: MOD's schemas are not at $mod (mod.lv2, modgui.lv2)"; exit 77; }
+    skip "MOD's schemas are not at $mod (mod.lv2, modgui.lv2)"
   copy "$mod/mod.lv2" mod.lv2
   copy "$mod/modgui.lv2" modgui.lv2
   set -- "$@" "$work"/mod.lv2/*.ttl "$work"/modgui.lv2/*.ttl

@@ -8,19 +8,17 @@
 # installed, or the release has no Ardour.
 # Usage: check_ardour.sh BUILD_DIR
 set -eu
-build=$(cd "${1:-build}" && pwd)
-. "$build/tovric-build.env"
-here=$(cd "$(dirname "$0")" && pwd)
-release=$here/../../scripts/debian-release.sh
-if ! ardour_lua=$(sh "$release" ardour_lua native) || ! major=$(sh "$release" ardour native); then
-  echo "skipped: this machine's release has no row in cmake/debian-releases.txt"
-  exit 77
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
+build_facts "${1:-build}"
+here=$source/tests/ardour
+if ! ardour_lua=$(debian_release ardour_lua native) || ! major=$(debian_release ardour native); then
+  skip "this machine's release has no row in cmake/debian-releases.txt"
 fi
-[ "$ardour_lua" != - ] || { echo "skipped: Debian $(sh "$release" native) has no Ardour (cmake/debian-releases.txt)"; exit 77; }
-command -v "$ardour_lua" >/dev/null || { echo "skipped: $ardour_lua is missing (Debian package ardour)"; exit 77; }
+[ "$ardour_lua" != - ] || skip "Debian $(debian_release native) has no Ardour (cmake/debian-releases.txt)"
+need_command "$ardour_lua" ardour
 echo "Ardour $major ($ardour_lua)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 config=$XDG_CONFIG_HOME/ardour$major

@@ -4,11 +4,12 @@
 # and compared by judge_render. Exits 77 (skipped) without lua5.3.
 # Usage: check_signal_mirror.sh BUILD_DIR
 set -eu
-build=$(cd "${1:-build}" && pwd)
-. "$build/tovric-build.env"
-here=$(cd "$(dirname "$0")" && pwd)
-command -v lua5.3 >/dev/null || { echo "skipped: lua5.3 is not installed (Debian package lua5.3)"; exit 77; }
-dump=$(mktemp)
-trap 'rm -f "$dump"' EXIT
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
+build_facts "${1:-build}"
+here=$source/tests/ardour
+need_command lua5.3 lua5.3
+make_work
+dump=$work/signal
 lua5.3 "$here/dump_signal.lua" "$here/tovric_test_signal.lua" "$dump"
 "$TOVRIC_TESTS_DIR/judge_render" same "$dump" --no-specials

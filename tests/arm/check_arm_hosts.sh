@@ -27,18 +27,14 @@
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-build=$(cd "${1:-build}" && pwd)
+build_facts "${1:-build}"
 name=${2:?usage: check_arm_hosts.sh BUILD_DIR NAME}
-. "$build/tovric-build.env"
-source=$(cd "$(dirname "$0")/../.." && pwd)
-processor() { sh "$source/scripts/processor.sh" "$@"; }
-native=$(sh "$source/scripts/debian-release.sh" native)
+native=$(debian_release native)
 codename=${TOVRIC_USERLAND_RELEASE:-$native}
 cache=${TOVRIC_USERLAND_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovric/debian-userland}
 userland=$cache/$codename/$name
 release=${TOVRIC_RELEASE_DIR:-$build/check-release/a}
 judge=$TOVRIC_TESTS_DIR/judge_render
-skip() { echo "skipped: $*"; exit 77; }
 emulator=$(processor emulator "$name")
 qemu=$cache/qemu/$native/$emulator
 package=$(package_name)
@@ -50,9 +46,8 @@ archive=$release/tovric-$TOVRIC_VERSION-linux-$(processor archive "$name").tar.g
 unshare --mount true 2>/dev/null ||
   skip "no mount namespace (unshare --mount) for $(id -un) here: the root needs root, and chroot"
 
-work=$build/arm-hosts/$name
+build_work "$build" "arm-hosts/$name"
 root=$work/root
-rm -rf "$work"
 mkdir -p "$root/usr/bin" "$root/usr/lib" "$root/usr/sbin"
 # /usr merged, as Debian 12 and later install it: the packages' /bin, /lib
 # and /sbin land in /usr through the links (that a release's base-files

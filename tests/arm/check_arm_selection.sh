@@ -11,17 +11,21 @@
 #   default; CODENAME: the userland's release, TOVRIC_USERLAND_RELEASE or
 #   else this machine's
 set -eu
-source=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
-release() { sh "$source/scripts/debian-release.sh" "$@"; }
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
+# The tables and scripts read are those of SOURCE_DIR: lib.sh's helpers
+# run the scripts of $source.
+source=${1:-$source}
+release() { debian_release "$@"; }
 codename=${2:-${TOVRIC_USERLAND_RELEASE:-$(release native)}}
 title="Debian $(release version "$codename") ($codename)"
 wanted=$(release arm_hosts "$codename" | tr ',' '\n' | grep -vx -- '-' || true)
-selected=$(sh "$source/scripts/processor.sh" where arm_hosts yes)
+selected=$(processor where arm_hosts yes)
 failed=0
 for name in $wanted; do
   echo "$selected" | grep -qx "$name" || {
     echo "FAIL: $title has Debian's $name hosts (arm_hosts, cmake/debian-releases.txt), but" \
-      "cmake/processors.txt selects none for $name (arm_hosts $(sh "$source/scripts/processor.sh" arm_hosts "$name"))"
+      "cmake/processors.txt selects none for $name (arm_hosts $(processor arm_hosts "$name"))"
     failed=1
   }
 done

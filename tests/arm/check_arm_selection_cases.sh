@@ -5,10 +5,10 @@
 # the release lacks, or where nothing is selected at all.
 # Usage: check_arm_selection_cases.sh
 set -eu
-source=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 check=$source/tests/arm/check_arm_selection.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 
 # Sets FIELD of ROW in TABLE (a table whose head line starts "# FIRST ").
 set_field() { # TABLE ROW FIELD VALUE

@@ -23,23 +23,17 @@
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-build=$(cd "${1:?usage: walk.sh BUILD_DIR CODENAME [ci]}" && pwd)
+build_facts "${1:?usage: walk.sh BUILD_DIR CODENAME [ci]}"
 codename=${2:?usage: walk.sh BUILD_DIR CODENAME [ci]}
 mode=${3:-}
-source=$(cd "$(dirname "$0")/../.." && pwd)
-. "$build/tovric-build.env"
-release() { sh "$source/scripts/debian-release.sh" "$@"; }
-skip() { echo "skipped: $*"; exit 77; }
-served=$(release served "$codename")
+served=$(debian_release served "$codename")
 [ -n "$mode" ] || mode=$served
 [ "$(id -u)" -eq 0 ] || skip "the walk makes roots and namespaces: run it as root (sudo make check-releases)"
-command -v mmdebstrap >/dev/null 2>&1 || skip "mmdebstrap is not installed (Debian package mmdebstrap)"
+need_command mmdebstrap mmdebstrap
 
-work=$build/releases/$codename-$mode
+build_work "$build" "releases/$codename-$mode"
 root=$work/root
-rm -rf "$work"
-mkdir -p "$work"
-echo "Debian $(release version "$codename") ($codename), $mode: making the root"
+echo "Debian $(debian_release version "$codename") ($codename), $mode: making the root"
 sh "$source/scripts/debian-root.sh" make "$codename" "$root" >"$work/mmdebstrap.log" 2>&1 ||
   { cat "$work/mmdebstrap.log"; echo "FAIL: mmdebstrap failed"; exit 1; }
 
@@ -131,12 +125,10 @@ package)
   deb=$(ls "$release_dir/$(package_name)"_*_"$(dpkg --print-architecture)".deb 2>/dev/null | head -n 1)
   [ -n "$deb" ] || { echo "FAIL: no release .deb in $release_dir"; exit 1; }
   mkdir -p "$root/walk/release"
-  archive=$release_dir/tovric-$TOVRIC_VERSION-linux-$(sh "$source/scripts/processor.sh" archive \
-    "$(dpkg --print-architecture)").tar.gz
+  archive=$release_dir/tovric-$TOVRIC_VERSION-linux-$(processor archive "$(dpkg --print-architecture)").tar.gz
   cp "$deb" "$archive" "$release_dir/SHA256SUMS" "$root/walk/release/"
   # The CMake that make's presets need, as make says it.
-  need=$(sed -n 's/.*"cmakeMinimumRequired": *{"major": *\([0-9]*\), *"minor": *\([0-9]*\).*/\1.\2/p' \
-    "$source/CMakePresets.json")
+  need=$(presets_cmake)
   cat >"$root/walk/run.sh" <<RUN
 . /walk/steps.sh
 step install-tools 900 '. /walk/install-tools.sh'

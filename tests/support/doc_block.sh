@@ -8,6 +8,8 @@
 #   doc_block.sh --unmarked FILE   the line numbers of fenced blocks with
 #                               neither comment (none: exit 0)
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 if [ "${1:-}" = --unmarked ]; then
   file=${2:?usage: doc_block.sh --unmarked FILE}
   awk '
@@ -19,7 +21,7 @@ if [ "${1:-}" = --unmarked ]; then
   exit 0
 fi
 file=${1:?usage: doc_block.sh FILE NAME} name=${2:?usage: doc_block.sh FILE NAME}
-[ -f "$file" ] || { echo "doc_block.sh: no file $file" >&2; exit 2; }
+[ -f "$file" ] || die "no file $file"
 out=$(awk -v name="$name" '
   state == 2 && /^```/ { exit }
   state == 2 { print; next }

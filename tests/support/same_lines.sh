@@ -5,9 +5,11 @@
 # lacks every line.
 #   same_lines.sh WHAT EXPECTED GOT   (EXPECTED, GOT: the lists themselves)
 set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 usage="usage: same_lines.sh WHAT EXPECTED GOT"
 what=${1:?$usage} expected=${2?$usage} got=${3?$usage}
-[ -n "$expected" ] || { echo "same_lines.sh: nothing is expected of $what" >&2; exit 2; }
+[ -n "$expected" ] || die "nothing is expected of $what"
 printf '%s\n' "$expected" | awk -v got="$got" -v what="$what" '
   BEGIN { n = split(got, g, "\n"); for (i = 1; i <= n; i++) if (g[i] != "") have[g[i]] = 1 }
   $0 != "" { want[$0] = 1; if (!($0 in have)) missing[++m] = $0 }
