@@ -1,5 +1,5 @@
 # shellcheck shell=sh
-# What the runners of the host families share, sourced after scripts/lib.sh:
+# What the runners of the host families share (it sources scripts/lib.sh):
 #   open_case BUILD_DIR CASE  the case's row of cases.txt ($case_family,
 #     $case_label, $case_hosts, $case_needs, $case_feed, $case_judge,
 #     $case_start), skipped (77) unless its needs are installed; the
@@ -11,7 +11,8 @@
 #     ending with SUMMARY (else the judge's last line in LOG) and $note;
 #     LOG too when it failed. Exits with the verdict.
 
-# shellcheck disable=SC2154 # scripts/lib.sh sets $source
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 cases=$source/tests/hosts/cases.txt
 
 open_case() { # BUILD_DIR CASE

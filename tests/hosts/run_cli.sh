@@ -7,10 +7,8 @@
 # Exits 77 (skipped) when the host is not installed.
 # Usage: run_cli.sh BUILD_DIR CASE
 set -eu
-# shellcheck source=scripts/lib.sh
-. "$(dirname "$0")/../../scripts/lib.sh"
 # shellcheck source=tests/hosts/case.sh
-. "$source/tests/hosts/case.sh"
+. "$(dirname "$0")/case.sh"
 open_case "$@"
 log=$work/$case.log
 : >"$log"

@@ -10,10 +10,8 @@
 # Exits 77 (skipped) without gst-inspect-1.0 or GStreamer's lv2 plugin.
 # Usage: run_gstreamer.sh BUILD_DIR CASE
 set -eu
-# shellcheck source=scripts/lib.sh
-. "$(dirname "$0")/../../scripts/lib.sh"
 # shellcheck source=tests/hosts/case.sh
-. "$source/tests/hosts/case.sh"
+. "$(dirname "$0")/case.sh"
 open_case "$@"
 [ "$case_feed:$case_judge:$case_start" = fixtures:rule:- ] ||
   die "$case: fed $case_feed, judged $case_judge and started $case_start; this family knows fixtures, rule and -"

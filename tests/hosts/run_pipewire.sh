@@ -10,10 +10,8 @@
 # here. Exits 77 (skipped) when the host is not installed.
 # Usage: run_pipewire.sh BUILD_DIR CASE
 set -eu
-# shellcheck source=scripts/lib.sh
-. "$(dirname "$0")/../../scripts/lib.sh"
 # shellcheck source=tests/hosts/case.sh
-. "$source/tests/hosts/case.sh"
+. "$(dirname "$0")/case.sh"
 open_case "$@"
 log=$work/$case.log
 # shellcheck disable=SC2086 # the words of the start
