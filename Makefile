@@ -173,13 +173,13 @@ check-release: tests
 # rebuilt to always take Input 2. Downloads the roots' packages.
 check-autopkgtest: tests
 	@$(DEPS) autopkgtest
-	@scripts/check-autopkgtest.sh build
+	@sh tests/release/check_autopkgtest.sh build
 
 # The Debian source built and linted in a fresh root of Debian unstable,
 # with its Build-Depends alone: an early warning (CI tells its failure).
 check-unstable: tests
 	@$(DEPS) unstable
-	@scripts/check-unstable.sh build
+	@sh tests/release/check_unstable.sh build
 
 # The release's packages and archives in Debian's own LV2 host programs of
 # the processors marked arm_hosts yes in cmake/processors.txt, in a root of

@@ -9,13 +9,13 @@
 # Work and the root go to BUILD_DIR/check-unstable. Needs root, network
 # access to the Debian archive, mmdebstrap and dpkg-dev (install-deps.sh
 # unstable).
-# Usage: check-unstable.sh BUILD_DIR (a configured native build)
+# Usage: check_unstable.sh BUILD_DIR (a configured native build)
 set -eu
 # shellcheck source=scripts/lib.sh
-. "$(dirname "$0")/../scripts/lib.sh"
+. "$(dirname "$0")/../../scripts/lib.sh"
 codename=$(debian_release where served early | head -n 1)
 [ -n "$codename" ] || die "no early row in cmake/debian-releases.txt"
-build_work "${1:?usage: check-unstable.sh BUILD_DIR}" check-unstable
+build_work "${1:?usage: check_unstable.sh BUILD_DIR}" check-unstable
 mkdir -p "$work/dist"
 version=$TOVRIC_VERSION arch=$(dpkg --print-architecture)
 fail() { echo "FAIL: $*"; exit 1; }

@@ -10,11 +10,11 @@
 # Work and roots go to BUILD_DIR/check-autopkgtest. Needs root, network
 # access to the Debian archive, autopkgtest, mmdebstrap and what
 # dpkg-buildpackage needs (install-deps.sh autopkgtest).
-# Usage: check-autopkgtest.sh BUILD_DIR (a configured native build)
+# Usage: check_autopkgtest.sh BUILD_DIR (a configured native build)
 set -eu
 # shellcheck source=scripts/lib.sh
-. "$(dirname "$0")/../scripts/lib.sh"
-build_work "${1:?usage: check-autopkgtest.sh BUILD_DIR}" check-autopkgtest
+. "$(dirname "$0")/../../scripts/lib.sh"
+build_work "${1:?usage: check_autopkgtest.sh BUILD_DIR}" check-autopkgtest
 version=$TOVRIC_VERSION native=$(debian_release native) arch=$(dpkg --print-architecture)
 fail() { echo "FAIL: $*"; exit 1; }
 
