@@ -34,5 +34,6 @@ done
 if [ -n "$others" ]; then
   echo "  Hosts load one of them: the higher version, and of equal versions the one whose folder"
   echo "  comes first in LV2_PATH (by default ~/.lv2, then /usr/local/lib/lv2, then /usr/lib/lv2)."
-  echo "  Keep one: remove the other (the Debian package's: sudo apt remove $(package_name))."
+  # The Debian orig tarball has no debian/: name the package in words there.
+  echo "  Keep one: remove the other (the Debian package's: sudo apt remove $(package_name 2>/dev/null || echo "its package"))."
 fi

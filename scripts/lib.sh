@@ -86,7 +86,9 @@ processor() { sh "$source/scripts/processor.sh" "$@"; }
 debian_release() { sh "$source/scripts/debian-release.sh" "$@"; }
 
 package_name() {
-  sed -n 's/^Package: *//p' "$source/debian/control"
+  tovric_package=$(sed -n 's/^Package: *//p' "$source/debian/control" 2>/dev/null)
+  [ -n "$tovric_package" ] || die "no package name: $source/debian/control is missing or names no Package"
+  echo "$tovric_package"
 }
 
 presets_cmake() {
