@@ -53,16 +53,16 @@ mkdir -p "$root/usr/bin" "$root/usr/lib" "$root/usr/sbin"
 # and /sbin land in /usr through the links (that a release's base-files
 # may ship itself).
 for dir in bin lib sbin; do ln -s "usr/$dir" "$root/$dir"; done
-for package in "$userland/archives/"*.deb; do
-  dpkg-deb --fsys-tarfile "$package" | tar -x --keep-directory-symlink -C "$root"
+for userland_deb in "$userland/archives/"*.deb; do
+  dpkg-deb --fsys-tarfile "$userland_deb" | tar -x --keep-directory-symlink -C "$root"
 done
 mkdir -p "$root/tmp" "$root/dev/shm" "$root/root" "$root/var/log" \
   "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/dev/null"
 # The root's dpkg database: every unpacked package installed, and the
 # processor, a foreign architecture to this machine's dpkg.
-for package in "$userland/archives/"*.deb; do
-  dpkg-deb -f "$package" | awk 'NR == 1 { print; print "Status: install ok installed"; next }
+for userland_deb in "$userland/archives/"*.deb; do
+  dpkg-deb -f "$userland_deb" | awk 'NR == 1 { print; print "Status: install ok installed"; next }
                                 { print } END { print "" }'
 done >"$root/var/lib/dpkg/status"
 : >"$root/var/lib/dpkg/available"
