@@ -148,10 +148,9 @@ check-builds: tests
 	@$(DEPS) builds $(CROSS)
 	@sh scripts/suite.sh builds -j $(JOBS)
 
-# Source tarball, per-architecture bundle archives with SHA256SUMS, and
-# Debian packages, all under build/release. Neither needs a configured
-# build: make dist runs no compiler, make release builds the plugin alone,
-# from the tarball.
+# The release's files, under build/release (scripts/release.sh's head
+# lists them). Neither needs a configured build: make dist runs no
+# compiler, make release builds the plugin alone, from the tarball.
 dist:
 	@$(DEPS) dist
 	@scripts/release.sh dist build/release
