@@ -195,9 +195,8 @@ check-ardour: tests
 	@$(DEPS) ardour
 	@sh scripts/suite.sh ardour
 
-# ecasound, FFmpeg and PipeWire's filter-chain (with and without
-# WirePlumber), each on the test signal, each output judged sample by sample;
-# and which plugins GStreamer's lv2 plugin offers.
+# The LV2 host programs, a test per row of tests/hosts/cases.txt, each
+# output judged sample by sample.
 check-hosts: tests
 	@$(DEPS) hosts
 	@sh scripts/suite.sh hosts -j $(JOBS)
