@@ -31,7 +31,7 @@ release_compilers() {
 # package of each COMMAND:PACKAGE, COMMAND or :PACKAGE.
 host_packages() {
   awk '!/^#/ && NF { n = split($5, need, ","); for (i = 1; i <= n; i++) { sub(/^[^:]*:/, "", need[i]); print need[i] } }' \
-    "$(dirname "$0")/../tests/hosts/cases.txt"
+    "$source/tests/hosts/cases.txt"
 }
 
 packages() {

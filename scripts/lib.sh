@@ -16,6 +16,7 @@
 #   build_fact BUILD_DIR NAME  one fact of a build, printed
 #   processor ARGS...       scripts/processor.sh (cmake/processors.txt)
 #   debian_release ARGS...  scripts/debian-release.sh (cmake/debian-releases.txt)
+#   debian_control FIELD    the first value of FIELD in debian/control
 #   package_name            the binary package's name, from debian/control
 #   presets_cmake           the CMake that CMakePresets.json requires (3.NN)
 
@@ -85,8 +86,12 @@ build_fact() { # BUILD_DIR NAME
 processor() { sh "$source/scripts/processor.sh" "$@"; }
 debian_release() { sh "$source/scripts/debian-release.sh" "$@"; }
 
+debian_control() { # FIELD
+  sed -n "s/^$1: *//p" "$source/debian/control" 2>/dev/null | head -n 1
+}
+
 package_name() {
-  tovric_package=$(sed -n 's/^Package: *//p' "$source/debian/control" 2>/dev/null)
+  tovric_package=$(debian_control Package)
   [ -n "$tovric_package" ] || die "no package name: $source/debian/control is missing or names no Package"
   echo "$tovric_package"
 }

@@ -27,13 +27,10 @@ out=${2:?usage: release.sh dist|all OUT}
 require_command cmake cmake
 eval "$(cmake -P "$source/cmake/Version.cmake")"
 version=${TOVRIC_VERSION:?cmake/Version.cmake gave no version}
-control() { # FIELD: its first value in debian/control
-  sed -n "s/^$1: //p" "$source/debian/control" | head -n 1
-}
 package=$(package_name)
 revision=1
-maintainer=$(control Maintainer)
-homepage=$(control Homepage)
+maintainer=$(debian_control Maintainer)
+homepage=$(debian_control Homepage)
 : "${SOURCE_DATE_EPOCH:=$(git -C "$source" log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 mkdir -p "$out"
@@ -143,9 +140,9 @@ Architecture: $2
 Maintainer: $maintainer
 Installed-Size: $size
 Depends: $(libc_depends "$root/usr/lib/lv2/tovric.lv2/tovric.so")
-Provides: $(control Provides)
-Section: $(control Section)
-Priority: $(control Priority)
+Provides: $(debian_control Provides)
+Section: $(debian_control Section)
+Priority: $(debian_control Priority)
 Homepage: $homepage
 $(sed -n '/^Description:/,$p' "$source/debian/control")
 CONTROL

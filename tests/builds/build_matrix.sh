@@ -20,11 +20,8 @@
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-build=$(cd "${1:-build}" && pwd)
 part=${2:?usage: build_matrix.sh BUILD_DIR rows|sweep|paths}
-work=$build/matrix-$part
-rm -rf "$work"
-mkdir -p "$work"
+build_work "${1:-build}" "matrix-$part"
 cross=$(processor cross)
 
 # cmake -S SOURCE -B DIR ARG..., with TARGET's cross toolchain but for the

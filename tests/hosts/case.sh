@@ -34,13 +34,9 @@ ROW
     *) need_command "$need" "$need" ;;
     esac
   done
-  build_facts "$1"
+  build_work "$1" "hosts/$case"
   judge=$TOVRIC_TESTS_DIR/judge_render
   [ -x "$judge" ] || die "no $judge (make build)"
-  # shellcheck disable=SC2154 # build_facts sets $build
-  work=$build/hosts/$case
-  rm -rf "$work"
-  mkdir -p "$work"
   LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH
   export LV2_PATH
 }
