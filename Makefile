@@ -83,7 +83,7 @@ tests:
 	@cmake --build --preset default -j $(JOBS)
 
 check: tests
-	@sh scripts/suite.sh default -j $(JOBS)
+	@sh scripts/verdict.sh scripts/suite.sh default -j $(JOBS)
 
 demo:
 	@$(OWN_BUILD)
@@ -123,7 +123,7 @@ uninstall:
 check-asan check-tsan: check-%:
 	@$(PRESETS)
 	@$(DEPS) test
-	@sh scripts/suite.sh --workflow $*
+	@sh scripts/verdict.sh scripts/suite.sh --workflow $*
 
 # The other processors (cmake/processors.txt), with Debian's cross
 # compilers; their tests run under qemu (i386 natively where the machine
@@ -140,13 +140,13 @@ $(addprefix check-,$(CROSS)): check-%:
 	@$(DEPS) $*
 	@TOVRIC_PROCESSOR=$* cmake --preset cross -DBUILD_TESTING=ON >/dev/null
 	@TOVRIC_PROCESSOR=$* cmake --build --preset cross -j $(JOBS)
-	@TOVRIC_PROCESSOR=$* sh scripts/suite.sh cross -j $(JOBS)
+	@TOVRIC_PROCESSOR=$* sh scripts/verdict.sh scripts/suite.sh cross -j $(JOBS)
 
 # The plugin built as packagers build it, on every processor, each library
 # run through the module tests of the build for its processor.
 check-builds: tests
 	@$(DEPS) builds $(CROSS)
-	@sh scripts/suite.sh builds -j $(JOBS)
+	@sh scripts/verdict.sh scripts/suite.sh builds -j $(JOBS)
 
 # The release's files, under build/release (scripts/release.sh's head
 # lists them). Neither needs a configured build: make dist runs no
@@ -165,7 +165,7 @@ release:
 # bytes that repeat across two runs.
 check-release: tests
 	@$(DEPS) release $(CROSS)
-	@sh scripts/suite.sh release -j $(JOBS)
+	@sh scripts/verdict.sh scripts/suite.sh release -j $(JOBS)
 
 # The package's autopkgtest on fresh roots of this Debian release: it passes
 # under the chroot and null runners, and fails (exit 4) on the package
@@ -189,30 +189,30 @@ ARM_HOSTS := $(shell scripts/processor.sh where arm_hosts yes)
 check-arm-hosts: tests
 	@$(DEPS) release $(CROSS)
 	@for name in $(ARM_HOSTS); do scripts/debian-userland.sh $$name || exit 1; done
-	@sh scripts/suite.sh arm-hosts -j $(JOBS)
+	@sh scripts/verdict.sh scripts/suite.sh arm-hosts -j $(JOBS)
 
 check-ardour: tests
 	@$(DEPS) ardour
-	@sh scripts/suite.sh ardour
+	@sh scripts/verdict.sh scripts/suite.sh ardour
 
 # The LV2 host programs, a test per row of tests/hosts/cases.txt, each
 # output judged sample by sample.
 check-hosts: tests
 	@$(DEPS) hosts
-	@sh scripts/suite.sh hosts -j $(JOBS)
+	@sh scripts/verdict.sh scripts/suite.sh hosts -j $(JOBS)
 
 # The pedal that MOD's pedalboard draws, checked in headless Chromium, and
 # the bundle's MOD metadata against MOD's own schemas where they are present.
 check-mod: tests
 	@$(DEPS) mod
-	@sh scripts/suite.sh mod
+	@sh scripts/verdict.sh scripts/suite.sh mod
 
 # The README walked on a fresh root of each supported Debian release
 # (cmake/debian-releases.txt), as a user in an awkward home; as root, since
 # it makes the roots and enters them (see docs/testing.md).
 check-releases: tests
 	@$(DEPS) releases
-	@sh scripts/suite.sh releases
+	@sh scripts/verdict.sh scripts/suite.sh releases
 
 # The pedal's screenshot and thumbnail, drawn from its template.
 modgui-images: build
