@@ -4,11 +4,13 @@
 #     $case_label, $case_hosts, $case_needs, $case_feed, $case_judge,
 #     $case_start), skipped (77) unless its needs are installed; the
 #     build's facts, $judge (judge_render), $work (the case's folder in the
-#     build, emptied; its logs stay there) and LV2_PATH (the build's bundle
-#     and LV2's core data, never the machine's plugins)
+#     build, emptied; its logs stay there), LV2_PATH (the build's bundle
+#     and LV2's core data, never the machine's plugins) and $outputs (the
+#     plugin's outputs, as its Turtle gives them: an output's channels)
 #   doc BLOCK                 the lines of docs/hosts.md's block BLOCK
 #   report STATUS LOG [SUMMARY]  the case's line, pass when STATUS is 0,
-#     ending with SUMMARY (else the judge's last line in LOG) and $note;
+#     ending with SUMMARY (else the judge's last count, or the last FAIL:
+#     line, in LOG) and $note;
 #     LOG too when it failed. Exits with the verdict.
 
 # shellcheck source=scripts/lib.sh
@@ -39,13 +41,16 @@ ROW
   [ -x "$judge" ] || die "no $judge (make build)"
   LV2_PATH=$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH
   export LV2_PATH
+  # shellcheck disable=SC2034 # the runners' judges read it
+  outputs=$(grep -c 'lv2:OutputPort' "$TOVRIC_LV2_PATH/tovric.lv2/tovric.ttl") ||
+    die "no output port in $TOVRIC_LV2_PATH/tovric.lv2/tovric.ttl"
 }
 
 doc() { sh "$source/tests/support/doc_block.sh" "$source/docs/hosts.md" "$1"; }
 
 note=""
 report() { # STATUS LOG [SUMMARY]
-  line=${3:-$(grep 'samples exact' "$2" 2>/dev/null | tail -n 1)}
+  line=${3:-$(grep -E 'samples exact|^FAIL: ' "$2" 2>/dev/null | tail -n 1)}
   [ -n "$line" ] || line="no judgement"
   if [ "$1" -eq 0 ]; then
     printf '%-36s pass  %s%s\n' "$case" "$line" "$note"

@@ -5,22 +5,27 @@
 //   judge_render make IN.wav [--lead-in FRAMES] [--silence FRAMES]
 //                            [--no-specials]
 //   judge_render judge OUT.wav [--find-start | --exact-length] [--no-specials]
+//                              [--channels N]
 //   judge_render frames [--no-specials]
 //   judge_render same RAW [--no-specials]
-//   judge_render damage IN.wav OUT.wav drop|silence|junk|stop|bias FRAME
+//   judge_render damage IN.wav OUT.wav drop|silence|junk|stop|bias|one|wide
+//                       FRAME
 //
 // make writes FRAMES of silence before the signal (--lead-in) and after it
 // (--silence). judge reads channel 1 of OUT.wav; --find-start lets the
 // output begin with silence of any length (a recording started before the
 // signal), and tells a stream that lost or repeated blocks (exit status
 // 3) from a wrong output (1);
-// --exact-length fails an output of another length than the signal's. same
+// --exact-length fails an output of another length than the signal's, and
+// --channels an output of another number of channels than N. same
 // compares a file of raw little-endian float frames (Input 1, Input 2,
 // Probability) with the signal, bit for bit, any NaN matching any NaN.
 // damage writes IN.wav with what a late stream does to it from FRAME on (a
 // block of 1024 frames lost, or silenced) or what a faulty plugin does (256
 // frames of 1.0, or silence to the end, or 1000 samples of Input 2 turned
-// into Input 1's, a share too far off), for the test of the judge itself.
+// into Input 1's, a share too far off), or what a faulty host does (one
+// sample of the first channel that no input holds, or a channel more, a
+// copy of the first), for the tests of the judge and the host runners.
 // Each prints what it found and exits 0 when all holds.
 
 #include "support/test_signal.hpp"
@@ -151,7 +156,7 @@ Slip stream_slip(const float* out, long out_frames, long stride,
 }
 
 int judge_file(const char* path, bool find_start, bool exact_length,
-               bool specials) {
+               bool specials, long want_channels) {
   Audio audio;
   if (!read_wav(path, audio)) {
     std::printf("FAIL: cannot read %s: %s\n", path, sf_strerror(nullptr));
@@ -166,6 +171,11 @@ int judge_file(const char* path, bool find_start, bool exact_length,
     ++start;
   }
   std::printf("output: %ld frames, the signal from frame %ld\n", total, start);
+  if (want_channels > 0 && channels != want_channels) {
+    std::printf("FAIL: %ld channels, not the plugin's %ld\nFAIL\n", channels,
+                want_channels);
+    return 1;
+  }
   if (exact_length && total != frames(specials)) {
     std::printf("FAIL: %ld frames, the signal has %ld\nFAIL\n", total,
                 frames(specials));
@@ -246,6 +256,16 @@ int damage(const char* in, const char* out, const std::string& kind, long at) {
     std::fill(frame(at), frame(at + 256), 1.0f);
   } else if (kind == "stop") {
     std::fill(frame(at), samples.end(), 0.0f);
+  } else if (kind == "one") {
+    *frame(at) = 0.1234567f;
+  } else if (kind == "wide") {
+    std::vector<float> wide;
+    for (long i = 0; i < total; ++i) {
+      wide.insert(wide.end(), frame(i), frame(i) + audio.channels);
+      wide.push_back(*frame(i));
+    }
+    audio.samples = wide;
+    ++audio.channels;
   } else if (kind == "bias") {
     // 1000 samples of Input 2 from FRAME on turned into Input 1's: each
     // output sample still one of its inputs, but Input 1's share off by
@@ -275,7 +295,7 @@ int damage(const char* in, const char* out, const std::string& kind, long at) {
 int main(int argc, char** argv) {
   std::vector<std::string> rest;
   bool specials = true, find_start = false, exact_length = false;
-  long silence = 0, lead_in = 0;
+  long silence = 0, lead_in = 0, channels = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--no-specials") {
@@ -286,6 +306,8 @@ int main(int argc, char** argv) {
       exact_length = true;
     } else if (a == "--silence" && i + 1 < argc) {
       silence = std::stol(argv[++i]);
+    } else if (a == "--channels" && i + 1 < argc) {
+      channels = std::stol(argv[++i]);
     } else if (a == "--lead-in" && i + 1 < argc) {
       lead_in = std::stol(argv[++i]);
     } else {
@@ -296,7 +318,8 @@ int main(int argc, char** argv) {
     return make(rest[1].c_str(), lead_in, silence, specials);
   }
   if (rest.size() == 2 && rest[0] == "judge") {
-    return judge_file(rest[1].c_str(), find_start, exact_length, specials);
+    return judge_file(rest[1].c_str(), find_start, exact_length, specials,
+                      channels);
   }
   if (rest.size() == 1 && rest[0] == "frames") {
     std::printf("%ld\n", frames(specials));
@@ -314,10 +337,10 @@ int main(int argc, char** argv) {
       "usage: judge_render make IN.wav [--lead-in FRAMES] [--silence "
       "FRAMES] [--no-specials]\n"
       "       judge_render judge OUT.wav [--find-start | --exact-length] "
-      "[--no-specials]\n"
+      "[--no-specials] [--channels N]\n"
       "       judge_render frames [--no-specials]\n"
       "       judge_render same RAW [--no-specials]\n"
-      "       judge_render damage IN.wav OUT.wav drop|silence|junk|stop|bias "
-      "FRAME\n");
+      "       judge_render damage IN.wav OUT.wav "
+      "drop|silence|junk|stop|bias|one|wide FRAME\n");
   return 2;
 }

@@ -51,8 +51,8 @@ start() { # COMMANDS
 judged() { # WORD STATUS
   summary=""
   case $1 in
-  render) "$judge" judge "$work/output.wav" >>"$log" 2>&1 ;;
-  render-safe) "$judge" judge "$work/output.wav" --no-specials >>"$log" 2>&1 ;;
+  render) "$judge" judge "$work/output.wav" --channels "$outputs" >>"$log" 2>&1 ;;
+  render-safe) "$judge" judge "$work/output.wav" --channels "$outputs" --no-specials >>"$log" 2>&1 ;;
   shape:*)
     want=$(echo "$1" | cut -d: -f2)
     files=$(echo "$1" | cut -d: -f3- | tr ':' ' ')
@@ -67,9 +67,11 @@ judged() { # WORD STATUS
     [ "$count" -gt 0 ] && [ "$right" -eq "$count" ]
     ;;
   frames:*)
-    frames=$(soxi -s "$work/output.wav" 2>/dev/null || echo 0)
-    summary="exit status $2, $frames of ${1#frames:} frames"
-    [ "$frames" -eq "${1#frames:}" ]
+    want=${1#frames:}
+    shape=$(soxi -c "$work/output.wav" 2>/dev/null)x$(soxi -s "$work/output.wav" 2>/dev/null) || shape=none
+    summary="exit status $2, output.wav of channels x frames $shape, not $want"
+    [ "$shape" = "$want" ] || return 1
+    summary="exit status $2, output.wav of channels x frames $shape"
     ;;
   *) die "$case: no judge '$1'" ;;
   esac
@@ -99,6 +101,8 @@ while [ $run -le "$runs" ]; do
   start "$commands" || status=$?
   verdict=$status
   judged "$(echo "$case_judge" | cut -d, -f$run)" $status || verdict=1
+  # A host that fails fails the case, whatever it wrote.
+  [ "$status" -eq 0 ] || summary="the host exited $status${summary:+; $summary}"
   [ "$verdict" -eq 0 ] || report 1 "$log" "$summary"
   run=$((run + 1))
 done

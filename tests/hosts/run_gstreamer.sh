@@ -18,8 +18,17 @@ open_case "$@"
 mkdir -p "$work/lv2"
 # A registry of its own, so that GStreamer scans the bundles below afresh.
 export GST_REGISTRY="$work/registry.bin"
-gst-inspect-1.0 lv2 >/dev/null 2>&1 ||
-  skip "GStreamer's lv2 plugin is missing (Debian package gstreamer1.0-plugins-bad)"
+# Its list of the lv2 plugin's elements: a GStreamer without that plugin
+# says so (a skip); any other failure fails the case.
+status=0
+gst-inspect-1.0 lv2 >"$work/inspect.log" 2>&1 || status=$?
+if [ $status -ne 0 ]; then
+  ! grep -q 'No such element or plugin' "$work/inspect.log" ||
+    skip "GStreamer's lv2 plugin is missing (Debian package gstreamer1.0-plugins-bad)"
+  cat "$work/inspect.log"
+  echo "FAIL: gst-inspect-1.0 lv2 exited $status"
+  exit 1
+fi
 
 # fixture NAME INPUTS OUTPUTS: a bundle whose ports are INPUTS then OUTPUTS,
 # each a word: a symbol, or SYMBOL@GROUP for a port of that group.
@@ -87,7 +96,11 @@ awk -v uri="$TOVRIC_URI" '
 ' "$TOVRIC_LV2_PATH/tovric.lv2/tovric.ttl" | sed 's/doap:name "Tovric"/doap:name "Tovric grouped"/' >"$grouped/tovric.ttl"
 
 export LV2_PATH="$work/lv2:$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH"
-elements=$(gst-inspect-1.0 lv2 2>/dev/null | sed -n 's/^  \([a-z0-9-]*\): .*/\1/p')
+status=0
+listing=$(gst-inspect-1.0 lv2 2>/dev/null) || status=$?
+elements=$(echo "$listing" | sed -n 's/^  \([a-z0-9-]*\): .*/\1/p')
+[ $status -eq 0 ] || { echo "FAIL: gst-inspect-1.0 lv2 exited $status on the fixtures"; exit 1; }
+[ -n "$elements" ] || { echo "FAIL: gst-inspect-1.0 lv2 lists no element"; exit 1; }
 echo "GStreamer $(gst-inspect-1.0 --version | sed -n 's/^GStreamer //p') offers: $(echo "$elements" | tr '\n' ' ')"
 failed=0
 offered() { echo "$elements" | grep -qx "$1"; }
@@ -101,10 +114,11 @@ uri_element=$(echo "$TOVRIC_URI" | sed 's|^[a-z]*://||; s|[^a-zA-Z0-9][^a-zA-Z0-
 ! offered "$uri_element" || { echo "FAIL: GStreamer offers Tovric itself, as $uri_element"; failed=1; }
 
 # The grouped Tovric: three channels in, one out, and no link.
-sink=$(gst-inspect-1.0 fixture-example-tovric-grouped 2>/dev/null |
-  awk '/SINK template/ { s = 1 } /SRC template/ { s = 0 } s && /channels:/ { print $2 }')
-src=$(gst-inspect-1.0 fixture-example-tovric-grouped 2>/dev/null |
-  awk '/SRC template/ { s = 1 } s && /channels:/ { print $2; exit }')
+status=0
+grouped_info=$(gst-inspect-1.0 fixture-example-tovric-grouped 2>/dev/null) || status=$?
+[ $status -eq 0 ] || { echo "FAIL: gst-inspect-1.0 fixture-example-tovric-grouped exited $status"; exit 1; }
+sink=$(echo "$grouped_info" | awk '/SINK template/ { s = 1 } /SRC template/ { s = 0 } s && /channels:/ { print $2 }')
+src=$(echo "$grouped_info" | awk '/SRC template/ { s = 1 } s && /channels:/ { print $2; exit }')
 [ "$sink/$src" = 3/1 ] || { echo "FAIL: the grouped Tovric has $sink channels in and $src out, not 3 and 1"; failed=1; }
 if gst-launch-1.0 -q audiotestsrc num-buffers=4 ! 'audio/x-raw,format=F32LE,channels=3,channel-mask=(bitmask)0x7' \
   ! fixture-example-tovric-grouped ! fakesink >"$work/launch.log" 2>&1; then

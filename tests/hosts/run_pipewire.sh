@@ -129,10 +129,12 @@ WRAPPER
   player=$!
 }
 finish_recording() {
-  wait "$player" || { echo "the player failed: $play_block"; cat "$pw/play.log"; }
+  player_status=0
+  wait "$player" || player_status=$?
   sleep 0.5
   kill -INT "$recorder" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
+  [ $player_status -eq 0 ] || { echo "the player exited $player_status: $play_block"; cat "$pw/play.log"; return 1; }
 }
 
 # The sink's input ports as PipeWire reports them once WirePlumber has
@@ -203,7 +205,7 @@ judge_stream() { # RUN
   while :; do
     status=0
     $1 >"$log" 2>&1 || status=$?
-    [ "$status" -ne 0 ] || "$judge" judge "$pw/record.wav" --find-start >>"$log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] || "$judge" judge "$pw/record.wav" --find-start --channels "$outputs" >>"$log" 2>&1 || status=$?
     [ "$status" -eq 3 ] && [ $retries -lt 3 ] || break
     retries=$((retries + 1))
     tail -n 1 "$log" >>"$work/retries.log"
@@ -214,7 +216,8 @@ judge_stream() { # RUN
   if [ "$status" -ne 0 ] && [ -s "$pw/play.log" ]; then
     { echo "the player ($play_block) wrote:"; cat "$pw/play.log"; } >>"$log"
   fi
-  report "$status" "$log"
+  # The player's failure, else the judge's verdict.
+  report "$status" "$log" "$(grep -E '^the player exited|samples exact|^FAIL: ' "$log" | tail -n 1)"
 }
 
 # PipeWire must still start, and serve its clients, without the sink.
