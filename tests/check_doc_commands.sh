@@ -61,20 +61,21 @@ run_block() { # DOC NAME
   echo "${1#"$source/"}, block $2: ran as written ($(echo "$commands" | wc -l) commands)"
 }
 
-# The docs' blocks say build/: they run where that is this build.
-[ "$build" = "$source/build" ] || skip "the docs' commands use build/, not $build"
 failed=0
+# The blocks of the cases name this build, whichever it is.
 if [ "$part" = cases ]; then
   make_work
   logs=$work
+  doc_build=$build
+  export doc_build
   cat >"$work/doc.md" <<'DOC'
 <!-- block: ctest-none -->
 ```sh
-ctest --test-dir build -R '^NoSuchTest$'
+ctest --test-dir "$doc_build" -R '^NoSuchTest$'
 ```
 <!-- block: list-none -->
 ```sh
-ctest --test-dir build -N -L '^no-such-label$'
+ctest --test-dir "$doc_build" -N -L '^no-such-label$'
 ```
 <!-- block: preset-none -->
 ```sh
@@ -82,12 +83,12 @@ ctest --preset default -R '^NoSuchTest$'
 ```
 <!-- block: gtest-none -->
 ```sh
-build/tests/plugin_test --gtest_filter='NoSuchSuite.*'
+"$doc_build/tests/plugin_test" --gtest_filter='NoSuchSuite.*'
 ```
 <!-- block: one-test -->
 ```sh
-ctest --test-dir build -R '^PluginTest\.CopiesSamplesBitForBit$'
-build/tests/plugin_test --gtest_filter='PluginTest.CopiesSamplesBitForBit'
+ctest --test-dir "$doc_build" -R '^PluginTest\.CopiesSamplesBitForBit$'
+"$doc_build/tests/plugin_test" --gtest_filter='PluginTest.CopiesSamplesBitForBit'
 ```
 DOC
   # BLOCK | the exit status wanted | words its output must hold
@@ -110,6 +111,8 @@ one-test|0|block one-test: ran as written (2 commands)
 CASES
   exit $failed
 fi
+# The docs' blocks say build/: they run where that is this build.
+[ "$build" = "$source/build" ] || skip "the docs' commands use build/, not $build"
 for row in "docs/development.md run-one-test" "docs/testing.md pick-tests" \
   "docs/hosts.md build-lv2-path" "docs/hosts.md build-lv2-data"; do
   set -- $row
