@@ -70,7 +70,7 @@ elif [ "${1:-}" = --list ]; then
 fi
 
 # What each package brings, for systems without dpkg: "command NAME",
-# "pkgconfig MODULE", "header PATH" or "python MODULE".
+# "pkgconfig MODULE", "header PATH", "python MODULE" or "file PATH".
 provides() {
   case $1 in
   cmake | make | valgrind | sox | git | lintian | clang | ardour | \
@@ -98,6 +98,7 @@ provides() {
   python3-pil) echo "python PIL" ;;
   python3-matplotlib) echo "python matplotlib" ;;
   python3-numpy) echo "python numpy" ;;
+  distro-info-data) echo "file /usr/share/distro-info/debian.csv" ;;
   *) echo "command $1" ;;
   esac
 }
@@ -107,6 +108,7 @@ have() { # KIND NAME
   command) command -v "$2" >/dev/null 2>&1 ;;
   pkgconfig) pkg-config --exists "$2" 2>/dev/null ;;
   python) python3 -c "import $2" 2>/dev/null ;;
+  file) [ -r "$2" ] ;;
   header) for dir in /usr/include /usr/local/include; do
       [ -e "$dir/$2" ] && return 0
     done
