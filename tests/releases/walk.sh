@@ -42,7 +42,7 @@ life=$(debian_release life "$codename") || { echo "FAIL: Debian $codename: no su
 echo "Debian $(debian_release version "$codename") ($codename), served $served, $life; walk: $mode; making the root"
 sh "$source/scripts/debian-root.sh" make "$codename" "$root" >"$work/mmdebstrap.log" 2>&1 || {
   cat "$work/mmdebstrap.log"
-  echo "FAIL: no root of Debian $codename from its archive ($(sh "$source/scripts/debian-root.sh" mirror "$codename" | tr '\n' ';')): $(grep '^E: ' "$work/mmdebstrap.log" | head -n 1)"
+  echo "FAIL: no root of Debian $codename from its archive ($(sh "$source/scripts/debian-root.sh" mirror "$codename" | paste -sd ';' -)): $(grep '^E: ' "$work/mmdebstrap.log" | head -n 1)"
   exit 1
 }
 
