@@ -51,7 +51,7 @@ packages() {
   hosts) host_packages ;;
   format) echo clang-format shellcheck ;;
   dist) echo git cmake ;;
-  releases) echo mmdebstrap git ;;
+  releases) echo mmdebstrap git distro-info-data ;;
   *)
     triple=$(processor triple "$1" 2>/dev/null) || die "unknown job '$1'"
     echo "g++-$triple qemu-user libgtest-dev"
