@@ -9,7 +9,9 @@
 # ways serve it, the CMake it lacks, and Debian's support dates (from
 # distro-info-data's debian.csv, which the table's ended is held to too),
 # and no other row; the README's releases from source, and
-# docs/testing.md's walks. Each failure names the copy and the table.
+# docs/testing.md's walks; the plain build's CMake (CMakeLists.txt's),
+# which every release must ship, where the docs name it. Each failure
+# names the copy and the table.
 # Usage: check_release_table.sh
 set -eu
 # shellcheck source=scripts/lib.sh
@@ -80,6 +82,26 @@ for kind in source package early; do
   grep -q "(\`served $kind\`: Debian $(versions "$kind")," "$source/docs/testing.md" ||
     fail "docs/testing.md's walk does not say (\`served $kind\`: Debian $(versions "$kind"), as $table serves them"
 done
+# The plain build's CMake (CMakeLists.txt's cmake_minimum_required), which
+# every release told must ship, and the docs that name it and the releases
+# that have it alone (served package).
+plain=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9]*\.[0-9]*\).*/\1/p' "$source/CMakeLists.txt")
+[ -n "$plain" ] || fail "CMakeLists.txt names no cmake_minimum_required(VERSION N.N...)"
+older() { # A B: version A is older than B, number by number
+  [ "$1" != "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort -t. -k1,1n -k2,2n -k3,3n | head -n 1)" = "$1" ]
+}
+for name in $(told); do
+  cmake=$(release cmake "$name")
+  [ "$cmake" = - ] || ! older "$cmake" "$plain" ||
+    fail "$table gives Debian $(release version "$name") CMake $cmake, older than the $plain of CMakeLists.txt's plain build"
+done
+flat() { tr '\n' ' ' <"$source/$1" | tr -s ' '; }
+flat README.md | grep -qF "**The plain CMake build** (any of the releases above, Debian $(versions package) included; CMake $plain or later)" ||
+  fail "README.md's '**The plain CMake build**' does not say (any of the releases above, Debian $(versions package) included; CMake $plain or later), as $table and CMakeLists.txt do"
+grep -qF "which needs CMake $plain (The plain CMake build)" "$source/scripts/need-presets.sh" ||
+  fail "scripts/need-presets.sh does not say that the plain build needs CMake $plain, as CMakeLists.txt does"
+flat docs/development.md | grep -qF "CMake ($plain or later;" ||
+  fail "docs/development.md's packagers do not read CMake ($plain or later, as CMakeLists.txt says"
 ci=$(release where ci yes | while read -r name; do release version "$name"; done | tr '\n' ' ' | sed 's/ $//')
 grep -q "whose \`ci\` is yes, as root (Debian $ci," "$source/docs/testing.md" ||
   fail "docs/testing.md's walk does not say that Debian $ci is the one whose ci is yes in $table"
