@@ -209,10 +209,13 @@ check-mod: tests
 
 # The README walked on a fresh root of each supported Debian release
 # (cmake/debian-releases.txt), as a user in an awkward home; as root, since
-# it makes the roots and enters them (see docs/testing.md).
+# it makes the roots and enters them (see docs/testing.md). Then testing,
+# an early warning: its failure is told, not fatal.
 check-releases: tests
 	@$(DEPS) releases
-	@sh scripts/verdict.sh scripts/suite.sh releases
+	@sh scripts/verdict.sh scripts/suite.sh releases -LE '^early$$'
+	@sh scripts/verdict.sh scripts/suite.sh releases -L '^early$$' || \
+	  echo "WARNING: Debian testing's walk failed (above); an early warning, not fatal"
 
 # The pedal's screenshot and thumbnail, drawn from its template.
 modgui-images: build

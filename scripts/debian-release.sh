@@ -8,6 +8,13 @@
 #   debian-release.sh skips SUITE [NAME] the skips allowed in SUITE on NAME
 #                                       (default: this machine's release),
 #                                       as REGEX<tab>REASON lines
+#   debian-release.sh support NAME      until when Debian supports NAME, from
+#                                       distro-info-data's debian.csv
+#                                       (TOVRIC_DEBIAN_CSV names another):
+#                                       VERSION SECURITY LTS, each date or -
+#                                       where the csv gives none yet
+#   debian-release.sh life NAME         the same, in words, as the walk and
+#                                       the README say it
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../scripts/lib.sh"
@@ -20,7 +27,9 @@ column() { # FIELD: its column's number
 }
 native() {
   codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
-  # Unstable and testing carry no codename of their own in os-release.
+  # Testing names its codename in os-release but no VERSION_ID; unstable's
+  # os-release is testing's, so a machine of unstable that names none is
+  # told by debian_version ("forky/sid" in both: only apt's sources differ).
   [ -n "$codename" ] || codename=$(sed -n 's,^\([a-z]*\)/sid$,sid,p' /etc/debian_version 2>/dev/null)
   [ -n "$codename" ] || die "this machine names no Debian release"
   echo "$codename"
@@ -33,7 +42,24 @@ field() { # FIELD NAME
   [ -n "$value" ] || die "Debian '$name' is not a supported release ($table)"
   echo "$value"
 }
-case ${1:?usage: debian-release.sh list|native|where|skips|FIELD NAME} in
+# debian.csv's row of NAME: version,codename,series,created,release,eol,
+# eol-lts,eol-elts; a release the csv lacks is said, not guessed.
+support() { # NAME
+  csv=${TOVRIC_DEBIAN_CSV:-/usr/share/distro-info/debian.csv}
+  [ -r "$csv" ] || die "no $csv to read Debian's support dates from (Debian package distro-info-data)"
+  awk -F, -v name="$1" '$3 == name { found = 1
+      print ($1 == "" ? "-" : $1), ($6 == "" ? "-" : $6), ($7 == "" ? "-" : $7) }
+    END { exit !found }' "$csv" ||
+    die "Debian '$1' is not in $csv: its support dates are unknown"
+}
+life() { # NAME
+  dates=$(support "$1")
+  echo "$dates" | awk -v today="$(date -u +%F)" '
+    function when(what, date) { return what (date < today ? " ended " : " until ") date }
+    $2 == "-" { print "no support dates yet (not released)"; exit }
+    { print when("security support", $2) ", " ($3 == "-" ? "no LTS dates yet" : when("LTS", $3)) }'
+}
+case ${1:?usage: debian-release.sh list|native|where|skips|support|life|FIELD NAME} in
 list) rows | awk '{ print $1 }' ;;
 native) native ;;
 where)
@@ -48,5 +74,7 @@ skips)
     reason = $0; sub(/^skip[ \t]+[^ \t]+[ \t]+[^ \t]+[ \t]+[^ \t]+[ \t]+/, "", reason)
     print $4 "\t" reason }' "$table"
   ;;
+support) support "${2:?debian-release.sh support NAME}" ;;
+life) life "${2:?debian-release.sh life NAME}" ;;
 *) field "$1" "${2:?debian-release.sh: which release?}" ;;
 esac

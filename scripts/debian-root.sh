@@ -42,12 +42,19 @@ make)
   lines=$(mirror_lines "$codename")
   rm -rf "$dir"
   packages=$(echo sudo "$@" | tr ' ' ',')
+  # A release before its release (testing) has a Release file valid for
+  # days only, which the archive renews on its own schedule: the root would
+  # be refused one that lapsed. Its apt keeps the option for the root's own
+  # updates.
+  set --
+  [ "$(debian_release served "$codename")" != early ] ||
+    set -- --aptopt='Acquire::Check-Valid-Until "false"'
   # One argument per apt line, as mmdebstrap takes them. A download that
   # fails (the archive busy for a moment) is tried again, twice.
   for attempt in 1 2 3; do
     rm -rf "$dir"
     if echo "$lines" | tr '\n' '\0' |
-      xargs -0 mmdebstrap --variant=minbase --include="$packages" \
+      xargs -0 mmdebstrap --variant=minbase --include="$packages" "$@" \
         --customize-hook='echo "LANG=C.UTF-8" >"$1/etc/default/locale"' \
         --customize-hook='hostname >"$1/etc/hostname"' \
         --customize-hook='printf "127.0.0.1 localhost\n127.0.1.1 %s\n" "$(hostname)" >"$1/etc/hosts"' \
@@ -56,7 +63,8 @@ make)
     fi
     [ "$attempt" -eq 3 ] || { echo "debian-root.sh: mmdebstrap failed (attempt $attempt of 3); again in 20 s" >&2; sleep 20; }
   done
-  echo "debian-root.sh: mmdebstrap failed three times" >&2
+  echo "debian-root.sh: mmdebstrap failed three times: no root of Debian $codename from" >&2
+  echo "$lines" | sed 's/^/  /' >&2
   exit 1
   ;;
 run)

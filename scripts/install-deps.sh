@@ -38,7 +38,7 @@ packages() {
   case $1 in
   build) echo cmake make g++ pkgconf lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
-    lv2file lv2proc valgrind python3 shellcheck ;;
+    lv2file lv2proc valgrind python3 shellcheck distro-info-data ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
@@ -51,7 +51,7 @@ packages() {
   hosts) host_packages ;;
   format) echo clang-format shellcheck ;;
   dist) echo git cmake ;;
-  releases) echo mmdebstrap git ;;
+  releases) echo mmdebstrap git distro-info-data ;;
   *)
     triple=$(processor triple "$1" 2>/dev/null) || die "unknown job '$1'"
     echo "g++-$triple qemu-user libgtest-dev"
@@ -70,7 +70,7 @@ elif [ "${1:-}" = --list ]; then
 fi
 
 # What each package brings, for systems without dpkg: "command NAME",
-# "pkgconfig MODULE", "header PATH" or "python MODULE".
+# "pkgconfig MODULE", "header PATH", "python MODULE" or "file PATH".
 provides() {
   case $1 in
   cmake | make | valgrind | sox | git | lintian | clang | ardour | \
@@ -98,6 +98,7 @@ provides() {
   python3-pil) echo "python PIL" ;;
   python3-matplotlib) echo "python matplotlib" ;;
   python3-numpy) echo "python numpy" ;;
+  distro-info-data) echo "file /usr/share/distro-info/debian.csv" ;;
   *) echo "command $1" ;;
   esac
 }
@@ -107,6 +108,7 @@ have() { # KIND NAME
   command) command -v "$2" >/dev/null 2>&1 ;;
   pkgconfig) pkg-config --exists "$2" 2>/dev/null ;;
   python) python3 -c "import $2" 2>/dev/null ;;
+  file) [ -r "$2" ] ;;
   header) for dir in /usr/include /usr/local/include; do
       [ -e "$dir/$2" ] && return 0
     done

@@ -80,6 +80,15 @@ foreach(release IN LISTS releases)
       set_tests_properties(walk_${release} PROPERTIES FIXTURES_REQUIRED release)
     endif()
   endif()
+  # Testing (early, with a version) is walked too, labelled early: make
+  # check-releases runs it after the others and tells its failure.
+  execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh version ${release}
+                  OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(served STREQUAL "early" AND NOT version STREQUAL "-")
+    add_test(NAME walk_${release} COMMAND sh ${walk} ${CMAKE_BINARY_DIR} ${release})
+    set_tests_properties(walk_${release} PROPERTIES LABELS "releases;${release};early"
+                         SKIP_RETURN_CODE 77 TIMEOUT 5400)
+  endif()
   if(ci STREQUAL "yes")
     add_test(NAME walk_${release}_ci COMMAND sh ${walk} ${CMAKE_BINARY_DIR} ${release} ci)
     set_tests_properties(walk_${release}_ci PROPERTIES LABELS "releases;${release}"

@@ -85,9 +85,12 @@ TEST(Memcheck, Lv2applyIsClean) {
   if (!on_path("valgrind")) {
     GTEST_SKIP() << "valgrind is not installed (Debian package valgrind)";
   }
+  // The suppressions are the hosts' libraries' own leaks, each its exact
+  // stack: none reaches the plugin.
   process_and_check("memcheck",
                     {"valgrind", "--error-exitcode=1", "--leak-check=full",
-                     "--show-leak-kinds=all", "--errors-for-leak-kinds=all"},
+                     "--show-leak-kinds=all", "--errors-for-leak-kinds=all",
+                     "--suppressions=" TOVRIC_MEMCHECK_SUPPRESSIONS},
                     "lv2apply", true);
 }
 

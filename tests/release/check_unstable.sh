@@ -1,11 +1,11 @@
 #!/bin/sh
 # The Debian source in Debian unstable, where an upload is built: a fresh
-# root of the release table's early row (unstable), made with mmdebstrap's
-# buildd variant, gets the source's Build-Depends alone (apt-get build-dep),
-# builds the source and binary packages from the release's .dsc with the
-# module tests, and unstable's lintian finds no error and no warning on the
-# .dsc and .changes. Unstable moves under everyone, so CI tells a failure
-# here rather than stopping on it.
+# root of the release table's unstable row (early, with no version), made
+# with mmdebstrap's buildd variant, gets the source's Build-Depends alone
+# (apt-get build-dep), builds the source and binary packages from the
+# release's .dsc with the module tests, and unstable's lintian finds no
+# error and no warning on the .dsc and .changes. Unstable moves under
+# everyone, so CI tells a failure here rather than stopping on it.
 # Work and the root go to BUILD_DIR/check-unstable. Needs root, network
 # access to the Debian archive, mmdebstrap and dpkg-dev (install-deps.sh
 # unstable).
@@ -13,8 +13,9 @@
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-codename=$(debian_release where served early | head -n 1)
-[ -n "$codename" ] || die "no early row in cmake/debian-releases.txt"
+codename=$(debian_release where version - | head -n 1)
+[ "$codename" != "" ] && [ "$(debian_release served "$codename")" = early ] ||
+  die "no row of unstable (served early, version -) in cmake/debian-releases.txt"
 build_work "${1:?usage: check_unstable.sh BUILD_DIR}" check-unstable
 mkdir -p "$work/dist"
 version=$TOVRIC_VERSION arch=$(dpkg --print-architecture)

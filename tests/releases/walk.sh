@@ -12,6 +12,8 @@
 # - by the package (served: package): install-tools; make demo, make check
 #   and make install stop at once, naming what they need; the plain build;
 #   the release's .deb installed with apt (install-deb), check-install;
+# - early (testing, before its release): as from source, but for
+#   check-release;
 # - ci: .ci/run's suites, as root in the root, on a clone at an awkward
 #   path.
 # Every suite runs with TOVRIC_NO_SKIPS=1. A step that outlives its time
@@ -33,9 +35,16 @@ need_command mmdebstrap mmdebstrap
 
 build_work "$build" "releases/$codename-$mode"
 root=$work/root
-echo "Debian $(debian_release version "$codename") ($codename), $mode: making the root"
-sh "$source/scripts/debian-root.sh" make "$codename" "$root" >"$work/mmdebstrap.log" 2>&1 ||
-  { cat "$work/mmdebstrap.log"; echo "FAIL: mmdebstrap failed"; exit 1; }
+# What was walked, at a glance in a CI log: the release, how it is served,
+# and Debian's support dates (this machine's distro-info-data: the roots'
+# own may be older).
+life=$(debian_release life "$codename") || { echo "FAIL: Debian $codename: no support dates"; exit 1; }
+echo "Debian $(debian_release version "$codename") ($codename), served $served, $life; walk: $mode; making the root"
+sh "$source/scripts/debian-root.sh" make "$codename" "$root" >"$work/mmdebstrap.log" 2>&1 || {
+  cat "$work/mmdebstrap.log"
+  echo "FAIL: no root of Debian $codename from its archive ($(sh "$source/scripts/debian-root.sh" mirror "$codename" | paste -sd ';' -)): $(grep '^E: ' "$work/mmdebstrap.log" | head -n 1)"
+  exit 1
+}
 
 # The awkward home, and the committed tree in it, with the folder beside.
 user=walker
@@ -106,7 +115,11 @@ SETUP
 
 # What the steps are, for each way a release is served.
 case $mode in
-source)
+source | early)
+  # Testing, before its release (early), is walked as its users will
+  # build it; the release's files are made and checked on a released Debian.
+  check_release="step check-release 5400 '. /walk/check-release.sh' &&"
+  [ "$mode" = source ] || check_release=""
   cat >"$root/walk/run.sh" <<RUN
 . /walk/steps.sh
 step install-tools 900 '. /walk/install-tools.sh' &&
@@ -115,7 +128,7 @@ step check-install 60 '. /walk/check-install.sh' &&
 step use-lv2apply 300 'cd "\$(mktemp -d)" && . /walk/use-lv2apply.sh && test -s output.wav' &&
 step uninstall 300 '. /walk/uninstall.sh' &&
 step not-listed 60 '! lv2ls | grep -q tovric' &&
-step check-release 5400 '. /walk/check-release.sh' &&
+$check_release
 step tree-clean 60 'test -z "\$(git status --porcelain --ignored=no)" || { git status --short; exit 1; }'
 exit \$failed
 RUN
