@@ -9,8 +9,10 @@
 #                source and stop make where it is served by its package;
 #   work         lib.sh's make_work and at_exit, under a TMPDIR and a HOME
 #                holding a space, an apostrophe and a %: the folder is made
-#                in TMPDIR and removed however the script ends, and every
-#                command given to at_exit runs, the last given first;
+#                in TMPDIR and removed however the script ends (exit, a
+#                status, set -e, TERM; not an interrupt, which a shell
+#                started in the background may not trap), and every command
+#                given to at_exit runs, the last given first;
 #   build_owner  the Makefile's guard against a build folder that another
 #                user owns (readable, not writable; a CMakeCache.txt not
 #                writable): make stops with its message and runs no CMake;
@@ -153,12 +155,11 @@ exit) exit 0 ;;
 status) exit 3 ;;
 errexit) false ;;
 term) kill -TERM $$; sleep 5 ;;
-int) kill -INT $$; sleep 5 ;;
 esac
 SCRIPT
   # DIR NAME  ENDING  STATUS: TMPDIR and HOME are folders of that name.
   for name in "a space" "it's" "100%" "Zoë d'Arc 100%"; do
-    for ending in "exit 0" "status 3" "errexit 1" "term 143" "int 130"; do
+    for ending in "exit 0" "status 3" "errexit 1" "term 143"; do
       cases=$((cases + 1))
       how=${ending% *} want=${ending#* }
       top="$work/cases/$cases"
