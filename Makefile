@@ -14,9 +14,9 @@ NEED = scripts/install-deps.sh --check
 # written: say so, rather than let CMake fail on its cache.
 # Before anything else: make's presets need a CMake that some releases lack.
 PRESETS = sh scripts/need-presets.sh
-OWN_BUILD = $(PRESETS) && { [ ! -e build ] || { [ -w build ] && { [ ! -e build/CMakeCache.txt ] || [ -w build/CMakeCache.txt ]; }; } || \
-	{ echo "make: build/ belongs to $$(stat -c %U build), not to you (was make run with sudo?)." >&2; \
-	  echo "Remove it (sudo rm -rf build) and run make again as yourself." >&2; exit 1; }; }
+OWN_BUILD = $(PRESETS) && for path in build/ build/CMakeCache.txt; do [ ! -e $$path ] || [ -w $$path ] || \
+	{ echo "make: $$path belongs to $$(stat -c %U $$path), not to you (was make run with sudo?)." >&2; \
+	  echo "Remove it (sudo rm -rf build) and run make again as yourself." >&2; exit 1; }; done
 
 # Bundles go where LV2 hosts look: the user's ~/.lv2, or the system-wide
 # /usr/local/lib/lv2 when installing as root.

@@ -10,14 +10,21 @@
 # downloads into the cache, and the static qemu is downloaded and only
 # unpacked (installing it could take binfmt_misc over). apt's download
 # size is said before anything is fetched.
-# Usage: debian-userland.sh NAME [CODENAME]
+# The cache is keyed by what it holds: a userland whose row (its packages,
+# the programs, the archive's lines) or a qemu whose package or emulator's
+# name has changed since it was fetched is fetched again.
+# Usage: debian-userland.sh [--check] NAME [CODENAME]
+#   --check: fetch nothing; exit 0 where the cache holds this row's
+#     userland and qemu, else 1 saying what differs
 #   NAME: a processor of the release's arm_hosts (processors.txt's name);
 #   CODENAME: the userland's Debian release: TOVRIC_USERLAND_RELEASE, else
 #     this machine's
 #   CACHE: TOVRIC_USERLAND_CACHE, else ~/.cache/tovric/debian-userland;
 #   the userland goes to CACHE/CODENAME/NAME, the qemu to CACHE/qemu/NATIVE
 set -eu
-name=${1:?usage: debian-userland.sh NAME [CODENAME]}
+check_only=0
+[ "${1:-}" != --check ] || { check_only=1; shift; }
+name=${1:?usage: debian-userland.sh [--check] NAME [CODENAME]}
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../scripts/lib.sh"
 release() { debian_release "$@"; }
@@ -37,9 +44,23 @@ programs="jackd2 jalv ecasound"
 qemu=$(release qemu "$native")
 program=$(release qemu_static "$native" | sed "s/@/$emulator/")
 
-if [ -f "$here/complete" ] && [ -x "$qemu_dir/$emulator" ]; then
+# What the cache must hold: the row's packages and programs from the
+# archive's lines, and the emulator from its package.
+key="userland $libraries
+programs $programs
+$(sh "$source/scripts/debian-root.sh" mirror "$codename")"
+qemu_key="$qemu $program"
+stale=""
+[ "$(cat "$here/complete" 2>/dev/null)" = "$key" ] || stale="$title userland"
+[ -x "$qemu_dir/$emulator" ] && [ "$(cat "$qemu_dir/$emulator.key" 2>/dev/null)" = "$qemu_key" ] ||
+  stale="${stale:+$stale and }$program of $qemu"
+if [ -z "$stale" ]; then
   echo "$title userland is in $here"
   exit 0
+fi
+if [ $check_only = 1 ]; then
+  echo "not in $cache as cmake/debian-releases.txt has it now: $stale"
+  exit 1
 fi
 
 # Runs apt, its output in LOG: all of it where it fails, its warnings
@@ -130,12 +151,14 @@ for package in $programs; do
     { echo "debian-userland.sh: $package was not downloaded" >&2; exit 1; }
 done
 
-if [ ! -x "$qemu_dir/$emulator" ]; then
+if [ "$(cat "$qemu_dir/$emulator.key" 2>/dev/null)" != "$qemu_key" ] || [ ! -x "$qemu_dir/$emulator" ]; then
+  rm -f "$qemu_dir/$emulator" "$qemu_dir/$emulator.key"
   [ -n "$(qemu_deb)" ] ||
     (cd "$qemu_dir" && quiet_apt "$here/qemu.log" apt-get -qq -o APT::Sandbox::User="$(id -un)" download "$qemu")
   dpkg-deb --fsys-tarfile "$(qemu_deb)" | tar -x -O "./usr/bin/$program" >"$qemu_dir/$emulator.new"
   chmod +x "$qemu_dir/$emulator.new"
   mv "$qemu_dir/$emulator.new" "$qemu_dir/$emulator"
+  echo "$qemu_key" >"$qemu_dir/$emulator.key"
 fi
-echo "$codename" >"$here/complete"
+echo "$key" >"$here/complete"
 echo "$title userland is in $here"

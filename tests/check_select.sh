@@ -84,6 +84,7 @@ status=0
 callees=$(echo "$run_body" |
   sed -nE "s/.*[[:space:]]($call)[[:space:]]+[0-9a-f]+ <([^>+@]+)>$/\\2/p" | sort -u)
 for callee in $callees; do
+  [ -n "$(body "$callee")" ] || { echo "FAIL: run() calls $callee, which $module does not hold"; status=1; continue; }
   n=$(body "$callee" | branches)
   echo "$callee: $n conditional branches"
   [ "$n" -eq 0 ] || { echo "FAIL: $callee, called by run(), branches"; status=1; }

@@ -40,8 +40,10 @@ qemu=$cache/qemu/$native/$emulator
 package=$(package_name)
 deb=$release/${package}_${TOVRIC_VERSION}-1_$name.deb
 archive=$release/tovric-$TOVRIC_VERSION-linux-$(processor archive "$name").tar.gz
-[ -f "$userland/complete" ] && [ -x "$qemu" ] ||
-  skip "no Debian $codename $name userland in $cache (make check-arm-hosts downloads it)"
+# The cache as the release table has the userland now, not as an earlier
+# run fetched it.
+cached=$(TOVRIC_USERLAND_CACHE=$cache sh "$source/scripts/debian-userland.sh" --check "$name" "$codename") ||
+  skip "Debian $codename $name userland $cached (make check-arm-hosts downloads it)"
 [ -f "$deb" ] && [ -f "$archive" ] || skip "no release artefacts in $release"
 unshare --mount true 2>/dev/null ||
   skip "no mount namespace (unshare --mount) for $(id -un) here: the root needs root, and chroot"

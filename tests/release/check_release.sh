@@ -5,7 +5,8 @@
 # - refuses_changes: a tree with uncommitted changes makes no release;
 # - reproducible: the two runs give the same bytes (SHA256SUMS compared),
 #   and SHA256SUMS lists every other file of the release folder, which
-#   holds nothing else;
+#   holds nothing else; the archives' members are in name order and owned
+#   by 0/0, as on any machine;
 # - archives: each bundle archive holds tovric.lv2/ alone, for the
 #   processor its name gives;
 # - packages: each Debian package holds exactly the expected files and
@@ -98,6 +99,21 @@ but the release folder holds:
 $present"
   others=$(find "$out" -mindepth 1 ! -type f)
   [ -z "$others" ] || fail "the release folder holds more than files: $others"
+  # What makes the archives' bytes repeat on another machine, which two
+  # runs on this one cannot tell: each folder's members in name order, not
+  # in the order its folder on disk lists them, and owned by 0/0, not by
+  # whoever ran the release.
+  for archive in "$out"/tovric-"$version"-linux-*.tar.gz "$out/tovric-$version-mod-pedalboard.tar.gz"; do
+    tar --numeric-owner -tvzf "$archive" | LC_ALL=C awk -v archive="${archive##*/}" '
+      $2 != "0/0" { print archive ": " $NF " is owned by " $2; bad = 1 }
+      { path = $NF; sub(/\/$/, "", path); parent = path; name = path
+        if (sub(/\/[^\/]*$/, "", parent)) sub(/.*\//, "", name); else parent = ""
+        if ((parent in last) && name <= last[parent]) {
+          print archive ": " path " comes after " parent "/" last[parent]; bad = 1 }
+        last[parent] = name }
+      END { exit bad }' || fail "the archives above are not in name order, owned by 0/0"
+  done
+  echo "archives: members in name order, owned by 0/0"
   cat "$out/SHA256SUMS"
   ;;
 archives)
