@@ -1,7 +1,7 @@
 #!/bin/sh
 # .ci/run as CI runs it, on a copy of the tree whose make, package
-# installer and suite runner only note how they were called: every step
-# runs with warnings as errors and skips failing (TOVRIC_WERROR=ON,
+# installer, suite runner and verdict reader only note how they were called:
+# every step runs with warnings as errors and skips failing (TOVRIC_WERROR=ON,
 # TOVRIC_NO_SKIPS=1), whatever the caller's environment says; `.ci/run
 # suites` (the walk's, in a root) stops before the walk itself and
 # unstable, and the whole run ends with them.
@@ -14,7 +14,8 @@ tree=$work/tree
 mkdir -p "$tree" "$work/bin"
 tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$tree" -xf -
 # Each stand-in notes its command line and the environment CI gives it.
-for stand_in in "$work/bin/make" "$tree/scripts/install-deps.sh" "$tree/scripts/suite.sh"; do
+for stand_in in "$work/bin/make" "$tree/scripts/install-deps.sh" "$tree/scripts/suite.sh" \
+  "$tree/scripts/verdict.sh"; do
   cat >"$stand_in" <<NOTE
 #!/bin/sh
 echo "\$(basename "\$0") \$* | TOVRIC_WERROR=\${TOVRIC_WERROR:-unset} TOVRIC_NO_SKIPS=\${TOVRIC_NO_SKIPS:-unset}" >>"$work/steps"
