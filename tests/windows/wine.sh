@@ -51,10 +51,15 @@ harness)
   make_prefix
   dll=${1:-$TOVRIC_MODULE}
   [ $# -eq 0 ] || shift
-  # A Linux path becomes the Windows path Wine maps it to.
-  case $dll in
-  /*) dll=$(winepath -w "$dll") ;;
-  esac
+  # A Linux path (a file here, or absolute) becomes the Windows path Wine
+  # maps it to; a Windows path is the prefix's.
+  if [ -e "$dll" ]; then
+    dll=$(winepath -w "$(cd "$(dirname "$dll")" && pwd)/$(basename "$dll")")
+  else
+    case $dll in
+    /*) dll=$(winepath -w "$dll") ;;
+    esac
+  fi
   exec wine "$TOVRIC_TESTS_DIR/windows/tovric_harness.exe" "$dll" "$@"
   ;;
 run)
