@@ -2,7 +2,8 @@
 # Runs a Windows build's programs under Wine, in the build folder's own
 # Wine prefix (BUILD_DIR/wine-prefix), or in WINEPREFIX where that is set
 # (an installer's test, say). Making the prefix downloads nothing: Wine's
-# Mono and Gecko are turned off, and Wine says nothing of its own.
+# Mono and Gecko are turned off, and Wine says nothing of its own. Nothing
+# is left in HOME or TMPDIR.
 #   wine.sh BUILD_DIR prefix                  make the prefix
 #   wine.sh BUILD_DIR stop                    stop the prefix's wineserver
 #   wine.sh BUILD_DIR harness [DLL [CASE...]] the harness on DLL (a Linux or
@@ -27,10 +28,19 @@ if command -v dpkg-query >/dev/null 2>&1; then
     esac
   done
 fi
-WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
-WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine keeps its server's socket under TMPDIR, GStreamer's registry and the
+# menu entries of a new prefix under the XDG folders: for the build's own
+# prefix all of them go into the build folder, and the menus are not made.
+if [ -z "${WINEPREFIX:-}" ]; then
+  WINEPREFIX=$build/wine-prefix TMPDIR=$build/wine-tmp
+  mkdir -p "$TMPDIR"
+  export TMPDIR
+fi
+XDG_CACHE_HOME=$build/wine-home/cache XDG_CONFIG_HOME=$build/wine-home/config
+XDG_DATA_HOME=$build/wine-home/data
+WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WINEDEBUG=-all
-export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
+export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
 # No window: Wine's programs here are console programs.
 unset DISPLAY WAYLAND_DISPLAY
 
