@@ -5,7 +5,8 @@
 # Mono and Gecko are turned off, and Wine says nothing of its own. Nothing
 # is left in HOME or TMPDIR.
 #   wine.sh BUILD_DIR prefix                  make the prefix
-#   wine.sh BUILD_DIR stop                    stop the prefix's wineserver
+#   wine.sh BUILD_DIR stop                    wait for the prefix's wineserver
+#                                             to end
 #   wine.sh BUILD_DIR harness [DLL [CASE...]] the harness on DLL (a Linux or
 #                                             a Windows path; the build's
 #                                             own DLL by default)
@@ -28,14 +29,9 @@ if command -v dpkg-query >/dev/null 2>&1; then
     esac
   done
 fi
-# Wine keeps its server's socket under TMPDIR, GStreamer's registry and the
-# menu entries of a new prefix under the XDG folders: for the build's own
-# prefix all of them go into the build folder, and the menus are not made.
-if [ -z "${WINEPREFIX:-}" ]; then
-  WINEPREFIX=$build/wine-prefix TMPDIR=$build/wine-tmp
-  mkdir -p "$TMPDIR"
-  export TMPDIR
-fi
+# A new prefix makes menu entries and GStreamer's registry under the XDG
+# folders: they go into the build folder, and the menus are not made.
+WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
 XDG_CACHE_HOME=$build/wine-home/cache XDG_CONFIG_HOME=$build/wine-home/config
 XDG_DATA_HOME=$build/wine-home/data
 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -56,7 +52,9 @@ prefix)
   make_prefix
   echo "Wine prefix: $WINEPREFIX ($(wine --version))"
   ;;
-stop) wineserver -k 2>/dev/null || true ;;
+# A wineserver that is told to end leaves its folder under TMPDIR; one that
+# ends by itself, once no program runs (in a few seconds), removes it.
+stop) wineserver -w 2>/dev/null || true ;;
 harness)
   make_prefix
   dll=${1:-$TOVRIC_MODULE}
