@@ -160,7 +160,7 @@ check-windows:
 	@for name in $(WINDOWS); do \
 	  TOVRIC_WINDOWS=$$name cmake --preset windows -DBUILD_TESTING=ON >/dev/null && \
 	  TOVRIC_WINDOWS=$$name cmake --build --preset windows -j $(JOBS) && \
-	  TOVRIC_WINDOWS=$$name sh scripts/suite.sh windows -j $(JOBS) || exit 1; \
+	  TOVRIC_WINDOWS=$$name sh scripts/verdict.sh scripts/suite.sh windows -j $(JOBS) || exit 1; \
 	done
 
 # The plugin built as packagers build it, on every processor, each library

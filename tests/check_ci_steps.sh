@@ -26,7 +26,7 @@ failed=0
 # ARGUMENT  THE ENVIRONMENT'S VALUES  LAST STEP: .ci/run ARGUMENT, started
 # with TOVRIC_WERROR and TOVRIC_NO_SKIPS set so, must run every step with
 # ON and 1, and end with the step LAST.
-for row in "suites OFF,0 make check-mod" "suites unset make check-mod" "- OFF,0 make check-unstable"; do
+for row in "suites OFF,0 make check-windows" "suites unset make check-windows" "- OFF,0 make check-unstable"; do
   # shellcheck disable=SC2086 # the argument, the environment and the step are words
   set -- $row
   argument=$1 environment=$2
