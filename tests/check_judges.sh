@@ -47,6 +47,20 @@ export package_files
 sed 's/, lv2-dev//' "$source/debian/control" >"$work/control-without"
 sed 's/^\(Build-Depends:.*\)$/\1, no-such-tool <!nocheck>/' "$source/debian/control" >"$work/control-nocheck"
 
+# Archives for the list of hosts, as apt reads them: one with a package
+# of lilv that a program the list lacks depends on, one with the library
+# alone, one with nothing, and one that cannot be reached; and an empty list.
+for archive in lacks lone nothing; do
+  mkdir "$work/$archive"
+  echo "deb [trusted=yes] file:$work/$archive ./" >"$work/$archive.list"
+done
+stanza() { printf 'Package: %s\nVersion: 1\nArchitecture: %s\n%s\nDescription: x\n\n' "$1" "$(dpkg --print-architecture)" "$2"; }
+stanza liblilv-0-0 "Source: lilv
+Section: libs" | tee "$work/lone/Packages" >"$work/lacks/Packages"
+stanza a-new-host "Depends: libc6, liblilv-0-0 (>= 0.24)" >>"$work/lacks/Packages"
+: >"$work/nothing/Packages"
+echo "deb http://127.0.0.1:9/debian bookworm main" >"$work/unreachable.list"
+
 # NAME  COMMAND  => WORDS
 cat >"$work/cases" <<'CASES'
 render_empty     "$judge" judge empty.wav                         => 0 of the signal's
@@ -65,6 +79,11 @@ shipped_empty    "$python" "$source/tests/check_shipped_values.py" "$TOVRIC_LV2_
 build_depends    sh "$source/tests/check_build_depends.sh" control-without => holds too: lv2-dev
 nocheck_depends  sh "$source/tests/check_build_depends.sh" control-nocheck => no-such-tool is <!nocheck>
 empty_control    sh "$source/tests/check_build_depends.sh" empty => no empty
+archive_lacks    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lacks.list => a-new-host depends on liblilv-0-0, and
+archive_lone     sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lone.list => no package depends on liblilv-0-0
+archive_empty    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" nothing.list => has no library of lilv or suil
+archive_unreachable sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" unreachable.list => its archive could not be read
+archive_no_list  sh "$source/tests/check_hosts_archive.sh" judged empty.raw lacks.list => names no package
 no_host_selected cd "$source" && ctest --preset arm-hosts -L "^no such label$" => No tests were found
 CASES
 export python TOVRIC_LV2_PATH
