@@ -61,6 +61,17 @@ stanza a-new-host "Depends: libc6, liblilv-0-0 (>= 0.24)" >>"$work/lacks/Package
 : >"$work/nothing/Packages"
 echo "deb http://127.0.0.1:9/debian bookworm main" >"$work/unreachable.list"
 
+# The list of hosts, and the release table with its ci moved off the
+# release that the list's hosts name as walked.
+mkdir -p "$work/tree/docs" "$work/tree/tests/hosts" "$work/tree/cmake"
+cp -R "$source/scripts" "$work/tree/"
+cp "$source/docs/hosts.md" "$source/docs/hosts.txt" "$work/tree/docs/"
+cp "$source/tests/check_docs_hosts.sh" "$work/tree/tests/"
+cp "$source/tests/hosts/cases.txt" "$work/tree/tests/hosts/"
+awk '/^# codename / { for (i = 2; i <= NF; i++) if ($i == "ci") c = i - 1 }
+  !/^#/ && !/^skip/ && c && $c == "yes" { $c = "no" } { print }' "$source/cmake/debian-releases.txt" \
+  >"$work/tree/cmake/debian-releases.txt"
+
 # NAME  COMMAND  => WORDS
 cat >"$work/cases" <<'CASES'
 render_empty     "$judge" judge empty.wav                         => 0 of the signal's
@@ -84,6 +95,7 @@ archive_lone     sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/
 archive_empty    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" nothing.list => has no library of lilv or suil
 archive_unreachable sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" unreachable.list => its archive could not be read
 archive_no_list  sh "$source/tests/check_hosts_archive.sh" judged empty.raw lacks.list => names no package
+hosts_releases   sh tree/tests/check_docs_hosts.sh ctest "$build" => docs/hosts.txt gives the releases
 no_host_selected cd "$source" && ctest --preset arm-hosts -L "^no such label$" => No tests were found
 CASES
 export python TOVRIC_LV2_PATH
@@ -104,6 +116,7 @@ while IFS= read -r row; do
       skip="valgrind cannot run $bench (a sanitizer build?)" ;;
   bench_stream) [ -x "$bench" ] || skip="no bench build" ;;
   no_host_selected) [ "$build" = "$source/build" ] || skip="not the presets' build/" ;;
+  hosts_releases) debian_release native >/dev/null 2>&1 || skip="this machine names no Debian release" ;;
   esac
   [ -z "$skip" ] || { echo "$name: skipped ($skip)"; continue; }
   status=0
