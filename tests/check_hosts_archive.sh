@@ -68,7 +68,7 @@ apt apt-cache dumpavail | awk -v RS= '
 libraries=$(sed 's/$/ or/' "$work/libraries" | paste -sd' ' | sed 's/ or$//')
 # shellcheck disable=SC2046 # the libraries are words
 apt apt-cache rdepends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances \
-  $(cat "$work/libraries") | sed -n 's/^ *|\{0,1\}\([^ ]\{1,\}\)$/\1/p' | sed 's/:any$//' |
+  $(cat "$work/libraries") | sed -n 's/^  *|\{0,1\}\([^ ]\{1,\}\)$/\1/p' | sed 's/:any$//' |
   sort -u | grep -vxF -f "$work/libraries" >"$work/dependents" || true
 [ -s "$work/dependents" ] ||
   { echo "FAIL: Debian $codename: no package depends on $libraries"; exit 1; }
