@@ -4,8 +4,13 @@
 # section is a heading, and each host's name is in its heading. A host the
 # suite runs names a label that this build's CTest has tests for, and the
 # releases it runs on, from cmake/debian-releases.txt; a host it does not
-# run says why. The host cases (tests/hosts/cases.txt) run hosts of the
-# list, and a host whose label is a case's is run by a case of that label.
+# run says why. The releases a host's row gives are those its suite runs
+# it on: this machine's release, and those whose ci is yes in
+# cmake/debian-releases.txt (where the walk runs CI's suites), of them only
+# those whose arm_hosts names processors for the Arm hosts (arm-hosts). A
+# row of a package that is no host (suite none) says why and tells no
+# section. The host cases (tests/hosts/cases.txt) run hosts of the list,
+# and a host whose label is a case's is run by a case of that label.
 # Usage: check_docs_hosts.sh CTEST BUILD_DIR
 set -eu
 ctest=${1:?usage: check_docs_hosts.sh CTEST BUILD_DIR}
@@ -33,13 +38,44 @@ echo "$headings" | while IFS= read -r heading; do
 done | grep . && failed=1
 
 labels=$("$ctest" --test-dir "$build" --print-labels 2>/dev/null | sed -n 's/^  *//p')
+# Where the suites run: this machine's release, and in the walk those whose
+# ci is yes. On a machine of a release the walk runs CI's suites in (its
+# root, say), the walk's other releases are not seen from here: a row must
+# hold these, and may hold others of the table.
+native=$(debian_release native 2>/dev/null || true)
+walked=$(debian_release where ci yes)
+arm_walked=$(for r in $walked; do [ "$(debian_release arm_hosts "$r")" = - ] || echo "$r"; done)
+exact=yes
+! echo "$walked" | grep -qxF -- "$native" || exact=no
+echo "$releases" | grep -qxF -- "$native" || { native=""; exact=no; }
+runs_on() { # SUITE: the releases it runs hosts on, sorted, comma-separated
+  if [ "$1" = arm-hosts ]; then
+    { [ -z "$native" ] || [ "$(debian_release arm_hosts "$native")" = - ] || echo "$native"; echo "$arm_walked"; }
+  else
+    { echo "$native"; echo "$walked"; }
+  fi | grep -v '^$' | sort -u | paste -sd, -
+}
+why_runs() { # SUITE
+  where="ci yes in cmake/debian-releases.txt" ci=$walked
+  [ "$1" != arm-hosts ] || where="ci yes and arm_hosts in cmake/debian-releases.txt" ci=$arm_walked
+  set -- "${native:+$native, the release of this machine}" "$(echo "$ci" | paste -sd, -)"
+  [ -z "$2" ] || set -- "$1" "$2 ($where)"
+  [ -n "$2" ] || set -- "$1" "no release with $where"
+  echo "${1:+$1; }$2"
+}
 hosts=0
 while IFS= read -r row; do
-  [ "$(echo "$row" | awk -F ' [|] ' '{ print NF }')" -eq 5 ] ||
-    { fail "docs/hosts.txt: not five fields: $row"; continue; }
+  [ "$(echo "$row" | awk -F ' [|] ' '{ print NF }')" -eq 6 ] ||
+    { fail "docs/hosts.txt: not six fields: $row"; continue; }
   host=$(field 1) section=$(field 2) suite=$(field 3) on=$(field 4) why=$(field 5)
   name=$host
   [ "$host" != - ] || name="the section '$section'"
+  if [ "$suite" = none ]; then
+    [ "$section" = - ] && [ "$on" = - ] || fail "$host: a package that is no host tells no section and no releases"
+    case $why in '' | -) fail "$host: the list says not why the package is no host" ;; esac
+    [ "$(field 6)" != - ] || fail "$host: a row of a package that is no host names no package"
+    continue
+  fi
   echo "$headings" | grep -qxF -- "$section" ||
     fail "$name: docs/hosts.md has no section '$section'"
   if [ "$suite" = topic ]; then
@@ -60,6 +96,17 @@ while IFS= read -r row; do
       echo "$releases" | grep -qxF -- "$release" ||
         fail "$host: '$release' is not a release of cmake/debian-releases.txt"
     done
+    given=$(echo "$on" | tr ',' '\n' | sort -u | paste -sd, -)
+    want=$(runs_on "$suite")
+    if [ "$exact" = yes ]; then
+      [ "$given" = "$want" ] ||
+        fail "$host: docs/hosts.txt gives the releases $on, and its suite $suite runs it on $want: $(why_runs "$suite")"
+    else
+      for release in $(echo "$want" | tr ',' ' '); do
+        echo ",$given," | grep -qF ",$release," ||
+          fail "$host: docs/hosts.txt gives the releases $on, and its suite $suite runs it on $release too: $(why_runs "$suite")"
+      done
+    fi
   fi
 done <<ROWS
 $rows

@@ -47,6 +47,31 @@ export package_files
 sed 's/, lv2-dev//' "$source/debian/control" >"$work/control-without"
 sed 's/^\(Build-Depends:.*\)$/\1, no-such-tool <!nocheck>/' "$source/debian/control" >"$work/control-nocheck"
 
+# Archives for the list of hosts, as apt reads them: one with a package
+# of lilv that a program the list lacks depends on, one with the library
+# alone, one with nothing, and one that cannot be reached; and an empty list.
+for archive in lacks lone nothing; do
+  mkdir "$work/$archive"
+  echo "deb [trusted=yes] file:$work/$archive ./" >"$work/$archive.list"
+done
+stanza() { printf 'Package: %s\nVersion: 1\nArchitecture: %s\n%s\nDescription: x\n\n' "$1" "$(dpkg --print-architecture)" "$2"; }
+stanza liblilv-0-0 "Source: lilv
+Section: libs" | tee "$work/lone/Packages" >"$work/lacks/Packages"
+stanza a-new-host "Depends: libc6, liblilv-0-0 (>= 0.24)" >>"$work/lacks/Packages"
+: >"$work/nothing/Packages"
+echo "deb http://127.0.0.1:9/debian bookworm main" >"$work/unreachable.list"
+
+# The list of hosts, and the release table with its ci moved off the
+# release that the list's hosts name as walked.
+mkdir -p "$work/tree/docs" "$work/tree/tests/hosts" "$work/tree/cmake"
+cp -R "$source/scripts" "$work/tree/"
+cp "$source/docs/hosts.md" "$source/docs/hosts.txt" "$work/tree/docs/"
+cp "$source/tests/check_docs_hosts.sh" "$work/tree/tests/"
+cp "$source/tests/hosts/cases.txt" "$work/tree/tests/hosts/"
+awk '/^# codename / { for (i = 2; i <= NF; i++) if ($i == "ci") c = i - 1 }
+  !/^#/ && !/^skip/ && c && $c == "yes" { $c = "no" } { print }' "$source/cmake/debian-releases.txt" \
+  >"$work/tree/cmake/debian-releases.txt"
+
 # NAME  COMMAND  => WORDS
 cat >"$work/cases" <<'CASES'
 render_empty     "$judge" judge empty.wav                         => 0 of the signal's
@@ -65,6 +90,12 @@ shipped_empty    "$python" "$source/tests/check_shipped_values.py" "$TOVRIC_LV2_
 build_depends    sh "$source/tests/check_build_depends.sh" control-without => holds too: lv2-dev
 nocheck_depends  sh "$source/tests/check_build_depends.sh" control-nocheck => no-such-tool is <!nocheck>
 empty_control    sh "$source/tests/check_build_depends.sh" empty => no empty
+archive_lacks    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lacks.list => a-new-host depends on liblilv-0-0, and
+archive_lone     sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lone.list => no package depends on liblilv-0-0
+archive_empty    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" nothing.list => has no library of lilv or suil
+archive_unreachable sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" unreachable.list => its archive could not be read
+archive_no_list  sh "$source/tests/check_hosts_archive.sh" judged empty.raw lacks.list => names no package
+hosts_releases   sh tree/tests/check_docs_hosts.sh ctest "$build" => docs/hosts.txt gives the releases
 no_host_selected cd "$source" && ctest --preset arm-hosts -L "^no such label$" => No tests were found
 CASES
 export python TOVRIC_LV2_PATH
@@ -85,6 +116,7 @@ while IFS= read -r row; do
       skip="valgrind cannot run $bench (a sanitizer build?)" ;;
   bench_stream) [ -x "$bench" ] || skip="no bench build" ;;
   no_host_selected) [ "$build" = "$source/build" ] || skip="not the presets' build/" ;;
+  hosts_releases) debian_release native >/dev/null 2>&1 || skip="this machine names no Debian release" ;;
   esac
   [ -z "$skip" ] || { echo "$name: skipped ($skip)"; continue; }
   status=0

@@ -6,7 +6,8 @@
 # committed tree with the folder beside it as CI has it. The README's own
 # blocks run there, read from README.md, each in a login shell, with no
 # terminal and no standard input:
-# - from source (served: source): install-tools, from-source (make demo,
+# - from source (served: source): install-tools, hosts-archive (the list
+#   of hosts held to the release's own archive), from-source (make demo,
 #   make check, make install), check-install, uninstall, check-release, and
 #   the tree clean after;
 # - by the package (served: package): install-tools; make demo, make check
@@ -123,6 +124,7 @@ source | early)
   cat >"$root/walk/run.sh" <<RUN
 . /walk/steps.sh
 step install-tools 900 '. /walk/install-tools.sh' &&
+step hosts-archive 300 'sh tests/check_hosts_archive.sh' &&
 step from-source 5400 '. /walk/from-source.sh' &&
 step check-install 60 '. /walk/check-install.sh' &&
 step use-lv2apply 300 'cd "\$(mktemp -d)" && . /walk/use-lv2apply.sh && test -s output.wav' &&
