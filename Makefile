@@ -59,9 +59,12 @@ else
 # The processors other than this machine's; each is also a job of the
 # package installer (its cross compiler and qemu).
 CROSS := $(shell scripts/processor.sh cross)
+# The Windows builds (cmake/windows.txt), each a job of the package installer
+# too (its mingw-w64 compiler and Wine).
+WINDOWS := $(shell scripts/processor.sh --windows list)
 
 .PHONY: all build tests check demo bench bench-ardour install uninstall check-asan check-tsan \
-	$(CROSS) $(addprefix check-,$(CROSS)) check-builds dist release \
+	$(CROSS) $(addprefix check-,$(CROSS)) $(WINDOWS) check-windows check-builds dist release \
 	check-release check-autopkgtest check-unstable check-arm-hosts check-ardour check-hosts check-mod \
 	check-releases modgui-images format check-format \
 	clean
@@ -141,6 +144,24 @@ $(addprefix check-,$(CROSS)): check-%:
 	@TOVRIC_PROCESSOR=$* cmake --preset cross -DBUILD_TESTING=ON >/dev/null
 	@TOVRIC_PROCESSOR=$* cmake --build --preset cross -j $(JOBS)
 	@TOVRIC_PROCESSOR=$* sh scripts/suite.sh cross -j $(JOBS)
+
+# The Windows DLLs, with Debian's mingw-w64; check-windows runs each one's
+# tests under Wine, in a Wine prefix of its build folder.
+$(WINDOWS): %:
+	@$(PRESETS)
+	@$(DEPS) $*
+	@TOVRIC_WINDOWS=$* cmake --preset windows -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build-$* -j $(JOBS) --target tovric
+	@echo "Built build-$*/lv2/tovric.lv2"
+
+check-windows:
+	@$(PRESETS)
+	@$(DEPS) $(WINDOWS)
+	@for name in $(WINDOWS); do \
+	  TOVRIC_WINDOWS=$$name cmake --preset windows -DBUILD_TESTING=ON >/dev/null && \
+	  TOVRIC_WINDOWS=$$name cmake --build --preset windows -j $(JOBS) && \
+	  TOVRIC_WINDOWS=$$name sh scripts/suite.sh windows -j $(JOBS) || exit 1; \
+	done
 
 # The plugin built as packagers build it, on every processor, each library
 # run through the module tests of the build for its processor.
@@ -234,6 +255,6 @@ check-format:
 	@sh tests/check_shell.sh
 
 clean:
-	@rm -rf build build-asan build-tsan $(addprefix build-,$(CROSS))
+	@rm -rf build build-asan build-tsan $(addprefix build-,$(CROSS) $(WINDOWS))
 
 endif

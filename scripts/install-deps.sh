@@ -7,7 +7,8 @@
 # (JOB: build test demo bench builds release autopkgtest unstable ardour
 # hosts mod format dist bench-instances releases, or a processor's name in
 # cmake/processors.txt: its cross
-# compiler and qemu)
+# compiler and qemu; or a Windows build's name in cmake/windows.txt: its
+# mingw-w64 compiler and Wine)
 # Elsewhere than on Debian and its derivatives it installs nothing: it checks
 # for the commands, pkg-config modules and headers the jobs use, goes on when
 # all are there, and names what is missing otherwise.
@@ -52,6 +53,11 @@ packages() {
   format) echo clang-format shellcheck ;;
   dist) echo git cmake ;;
   releases) echo mmdebstrap git ;;
+  windows-*)
+    # A Windows build (cmake/windows.txt): mingw-w64's compiler, and Wine.
+    compiler=$(processor --windows compiler "$1" 2>/dev/null) || die "unknown job '$1'"
+    echo "$compiler lilv-utils $(processor --windows wine "$1" | tr ',' ' ')"
+    ;;
   *)
     triple=$(processor triple "$1" 2>/dev/null) || die "unknown job '$1'"
     echo "g++-$triple qemu-user libgtest-dev"
@@ -86,6 +92,9 @@ provides() {
   libsndfile1-dev) echo "pkgconfig sndfile" ;;
   libbenchmark-dev) echo "header benchmark/benchmark.h" ;;
   g++-*-linux-*) echo "command ${1#g++-}-g++" ;;
+  g++-mingw-w64-x86-64-*) echo "command x86_64-w64-mingw32-g++" ;;
+  g++-mingw-w64-i686-*) echo "command i686-w64-mingw32-g++" ;;
+  wine | wine64 | wine32:*) echo "command wine" ;;
   qemu-user) for name in $(processor cross); do
       printf 'command %s ' "$(processor emulator "$name")"
     done ;;
@@ -174,6 +183,18 @@ else
 fi
 
 echo "Installing missing Debian packages:$missing"
+# A package of another architecture (wine32:i386) needs dpkg to know that
+# architecture before the package lists are fetched.
+# shellcheck disable=SC2086 # the packages are words
+for arch in $(printf '%s\n' $missing | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+  [ "$arch" != "$(dpkg --print-architecture)" ] || continue
+  dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+  echo "Adding the $arch architecture to dpkg (dpkg --add-architecture $arch), for its packages above"
+  $as_root dpkg --add-architecture "$arch" || {
+    echo "Adding the $arch architecture failed. By hand: ${by_hand:+$by_hand }dpkg --add-architecture $arch" >&2
+    exit 1
+  }
+done
 # On a new machine the package lists can be empty: refresh them first.
 # Another apt or dpkg at work (an upgrade, a desktop's updater) holds the
 # lock for a while: wait for it, as apt-get's own option allows.

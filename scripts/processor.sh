@@ -8,20 +8,26 @@
 #                                  (ELF class, machine and ABI; readelf's
 #                                  header on standard error where it is not)
 #   processor.sh FIELD NAME        one field of NAME's row (see the table's head)
+#   processor.sh --windows list|FIELD NAME   the same of cmake/windows.txt,
+#                                  the Windows builds
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../scripts/lib.sh"
-table=$source/cmake/processors.txt
+table=$source/cmake/processors.txt key=debian
+if [ "${1:-}" = --windows ]; then
+  table=$source/cmake/windows.txt key=name
+  shift
+fi
 rows() { grep -v '^#' "$table" | grep -v '^[[:space:]]*$'; }
 column() { # FIELD: its column's number
-  number=$(grep '^# debian ' "$table" | tr -s ' ' '\n' | grep -v '^#$' | grep -nx "$1" | cut -d: -f1)
+  number=$(grep "^# $key " "$table" | tr -s ' ' '\n' | grep -v '^#$' | grep -nx "$1" | cut -d: -f1)
   [ -n "$number" ] || die "no field '$1'"
   echo "$number"
 }
 field() { # FIELD NAME
   c=$(column "$1")
   value=$(rows | awk -v name="$2" -v c="$c" '$1 == name { print $c }')
-  [ -n "$value" ] || die "no processor '$2' in $table"
+  [ -n "$value" ] || die "no row '$2' in $table"
   echo "$value"
 }
 native() {

@@ -7,7 +7,8 @@ CMakePresets.json (CMake reads no other file). For each suite:
 - .ci/run has its step, and docs/testing.md its make target in the block
   of targets and, where the suite picks its tests by a label, a row of the
   label table;
-- the label it picks has tests in this build.
+- the label it picks has tests in this build (for a suite of the default
+  build).
 
 Each label that the default preset leaves out is a suite's label, or its
 tests are all in some suite, and testing.md's sentence on what
@@ -159,7 +160,11 @@ def check(tree, build):
             if not re.search(rf"^\| `{re.escape(label)}`", testing, re.M):
                 errors.append(f"suite {suite}: docs/testing.md's label table has no row for "
                               f"its label {label}")
-            if not build.tests(label):
+            # A suite of a build folder of its own (windows) has its tests
+            # there; CTest fails it when its label selects none
+            # (noTestsAction).
+            own_build = field(tests[suite], "configurePreset") in (None, "default")
+            if own_build and not build.tests(label):
                 errors.append(f"suite {suite}: no test of this build has its label {label}")
 
     in_suites = set().union(*(build.tests(label) for label in include.values()))
