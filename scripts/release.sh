@@ -161,27 +161,21 @@ windows() { # NAME (of windows.txt)
   zip_pack "$out/tovric-$version-$name.zip" "$stage" tovric.lv2
   echo "$out/tovric-$version-$name.zip"
 
-  # The installer's File lines, folder by folder, and the uninstaller's
-  # Delete lines: the staged bundle's files, no more.
-  (cd "$stage/tovric.lv2" && find . -type d | LC_ALL=C sort | while read -r dir; do
-    sub=$(printf '%s' "${dir#.}" | tr / '\\')
-    echo "SetOutPath \"\${INSTALLED}$sub\""
-    find "$dir" -maxdepth 1 -type f | LC_ALL=C sort | while read -r file; do
-      echo "File \"$stage/tovric.lv2/${file#./}\""
-    done
-  done) >"$work/$name-files.nsh"
-  (cd "$stage/tovric.lv2" && {
-    find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g; s|.*|Delete "${INSTALLED}\\&"|'
-    find . -mindepth 1 -depth -type d | sed 's|^\./||; s|/|\\|g; s|.*|RMDir "${INSTALLED}\\&"|'
-    echo 'RMDir "${INSTALLED}"'
-  }) >"$work/$name-unfiles.nsh"
+  # makensis reads only names relative to its folder, the script's copy
+  # among them: the tree's path may hold letters the locale cannot read.
+  nsis=$work/nsis-$name
+  rm -rf "$nsis"
+  mkdir -p "$nsis"
+  cp "$tree/installer/tovric.nsi" "$nsis/"
   case $(processor --windows cmake "$name") in
   x86_64) target=amd64-unicode ;;
   *) target=x86-unicode ;;
   esac
-  makensis -V2 -DVERSION="$version" -DTARGET="$target" -DFILES="$work/$name-files.nsh" \
-    -DUNFILES="$work/$name-unfiles.nsh" -DOUTFILE="$out/tovric-$version-$name-setup.exe" \
-    "$tree/installer/tovric.nsi" >/dev/null
+  (cd "$nsis" && ln -s "$stage/tovric.lv2" tovric.lv2 &&
+    sh "$tree/installer/lists.sh" tovric.lv2 files.nsh unfiles.nsh &&
+    makensis -NOCD -V2 -DVERSION="$version" -DTARGET="$target" -DFILES=files.nsh \
+      -DUNFILES=unfiles.nsh -DOUTFILE=setup.exe tovric.nsi >/dev/null)
+  mv "$nsis/setup.exe" "$out/tovric-$version-$name-setup.exe"
   echo "$out/tovric-$version-$name-setup.exe"
 }
 
