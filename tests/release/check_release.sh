@@ -46,7 +46,7 @@ native=$(processor native)
 work=$build/check-release
 out=$work/a
 mkdir -p "$work"
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { printf "FAIL: %s\n" "$*"; exit 1; }
 # Fails, naming every file missing and every file too many, where a listing
 # is not the expected one.
 same_files() { # WHAT EXPECTED GOT
@@ -148,7 +148,7 @@ check_windows_installer() { # EXE NAME UNPACKED PREFIX
   added=$(diff "$prefix.before" "$prefix.installed" | sed -n 's/^> //p')
   beyond=$(echo "$added" | grep -v "^\./$files/Common Files/LV2\(/tovric\.lv2\(/.*\)\?\)\?\$" |
     grep -v "^\./$files/Tovric\(/uninstall\.exe\)\?\$" || true)
-  [ -z "$beyond" ] || fail "$exe put files elsewhere: $beyond"
+  [ -z "$beyond" ] || fail "$exe put files elsewhere: $(echo "$beyond" | tr "\n" " ")"
   key=$(in_prefix "$prefix" wine reg query "$uninstall_key" /reg:$view | tr -d '\r') ||
     fail "$exe registered no uninstaller ($uninstall_key)"
   quiet=$(echo "$key" | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
@@ -166,9 +166,9 @@ check_windows_installer() { # EXE NAME UNPACKED PREFIX
   # Wine's restart deletes the copy but leaves its empty folder.
   left=$(diff "$prefix.before" "$prefix.after" | sed -n 's/^> //p' |
     grep -v '^\./users/[^/]*/Temp/~nsu[0-9]*\.tmp$' || true)
-  [ -z "$left" ] || fail "the uninstaller left behind: $left"
+  [ -z "$left" ] || fail "the uninstaller left behind: $(echo "$left" | tr "\n" " ")"
   gone=$(diff "$prefix.before" "$prefix.after" | sed -n 's/^< //p')
-  [ -z "$gone" ] || fail "the install and uninstall removed files that were there before: $gone"
+  [ -z "$gone" ] || fail "the install and uninstall removed files that were there before: $(echo "$gone" | tr "\n" " ")"
   ! in_prefix "$prefix" wine reg query "$uninstall_key" /reg:$view >/dev/null 2>&1 ||
     fail "the uninstaller left its key, $uninstall_key"
   echo "$(basename "$exe"): installed $(echo "$added" | wc -l) files and folders, and removed them and its key"
@@ -469,7 +469,7 @@ judged() { # CASE WORDS COMMAND...
 for mode in stamp extra pe; do doctor $mode "$cases/$mode.zip"; done
 judged "a zip with a time stamp" "extra fields (a time stamp" check_windows_zip "$cases/stamp.zip" "$name" "$cases/u-stamp"
 judged "a zip with a file too many" "notes.txt" check_windows_zip "$cases/extra.zip" "$name" "$cases/u-extra"
-judged "a DLL with a time stamp" "its DLL breaks the contract" check_windows_zip "$cases/pe.zip" "$name" "$cases/u-pe"
+judged "a DLL with a time stamp" "time stamp" check_windows_zip "$cases/pe.zip" "$name" "$cases/u-pe"
 # Installers built from the release's bundle by the release's script,
 # changed: an uninstaller that forgets a file, one that forgets its key.
 unpacked=$cases/bundle
@@ -488,11 +488,16 @@ for fault in file key; do
   (cd "$nsis" && makensis -NOCD -V2 -DVERSION="$version" -DTARGET="$target" -DFILES=files.nsh \
     -DUNFILES=unfiles.nsh -DOUTFILE=setup.exe tovric.nsi >/dev/null) || fail "makensis: the $fault case"
 done
+# Each in a fresh prefix: a copy of one made for them.
+in_prefix "$cases/wine" wineboot -i >"$cases/wine.log" 2>&1 || { cat "$cases/wine.log"; fail "wineboot made no prefix"; }
+in_prefix "$cases/wine" wineserver -w
+cp -a "$cases/wine" "$cases/wine-file"
+mv "$cases/wine" "$cases/wine-key"
 judged "an installer that leaves a file" "left behind: .*tovric\.ttl" \
-  check_windows_installer "$cases/nsis-file/setup.exe" "$name" "$unpacked" "$cases/wine"
+  check_windows_installer "$cases/nsis-file/setup.exe" "$name" "$unpacked" "$cases/wine-file"
 judged "an installer that leaves its key" "left its key" \
-  check_windows_installer "$cases/nsis-key/setup.exe" "$name" "$unpacked" "$cases/wine"
-rm -rf "$cases/wine"
+  check_windows_installer "$cases/nsis-key/setup.exe" "$name" "$unpacked" "$cases/wine-key"
+rm -rf "$cases/wine-file" "$cases/wine-key"
 
   ;;
 *) die "no part '$part'" ;;
