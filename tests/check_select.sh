@@ -33,7 +33,8 @@ branches() {
 }
 
 # run() has internal linkage; GCC from 16 on marks that in its name (L).
-run='_ZN12_GLOBAL__N_1L?3runEPvj'
+# 32-bit Windows' symbols start with one more underscore.
+run='_?_ZN12_GLOBAL__N_1L?3runEPvj'
 run_body=$(body "$run")
 [ -n "$run_body" ] || { echo "FAIL: no run() in $module"; exit 1; }
 in_run=$(echo "$run_body" | branches)

@@ -32,4 +32,27 @@ if sh "$here/check_select.sh" "$fixtures/arm64-clang19-O3-early-return.objdump" 
 else
   echo "FAIL: a branch-free loop after an early return fails:"; cat "$work/out"; status=1
 fi
+
+# At the bound: run() of the Windows DLL as GCC 12 built it for x86-64 at
+# -O3 has one conditional branch in its loop, the loop's own test, and
+# passes; the same listing with its mask made one branch on the choice
+# (jae over the XOR that picks Input 2) is one over, and fails.
+# fixture | processor | passes (yes or no) | the words its output must hold
+while IFS='|' read -r fixture name passes words; do
+  if sh "$here/check_select.sh" "$fixtures/$fixture" "$name" "$work/objdump" >"$work/out" 2>&1; then
+    verdict=yes
+  else
+    verdict=no
+  fi
+  if [ "$verdict" != "$passes" ] || ! grep -qF "$words" "$work/out"; then
+    echo "FAIL: $fixture: passes $verdict (wanted $passes), or its output lacks '$words':"
+    cat "$work/out"; status=1
+  else
+    echo "$fixture: $(grep -F "$words" "$work/out" | head -n 1)"
+  fi
+done <<'CASES'
+windows-x86_64-gcc12-O3.objdump|amd64|yes|, 1 in the per-sample loop
+windows-x86_64-gcc12-O3-one-branch.objdump|amd64|no|2 in the per-sample loop
+windows-x86_64-gcc12-O3-one-branch.objdump|amd64|no|FAIL: run() branches on the selection
+CASES
 exit $status
