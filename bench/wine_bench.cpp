@@ -156,13 +156,15 @@ int speed(Plugin& plugin, unsigned pairs) {
       floors.push_back(floor_time / (blocks_timed * block));
     }
   }
-  auto median = [](std::vector<double> v) {
+  // The median and quartiles of the pairs.
+  auto at = [](std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
   };
-  std::printf("ratio %.4f floor %.3f ns/sample (median of %u pairs of %u "
-              "blocks of %u)\n",
-              median(ratios), median(floors) * 1e9, pairs, blocks_timed, block);
+  std::printf("ratio %.4f [%.4f-%.4f] floor %.3f ns/sample (median "
+              "[quartiles] of %u pairs of %u blocks of %u)\n",
+              at(ratios, 0.5), at(ratios, 0.25), at(ratios, 0.75),
+              at(floors, 0.5) * 1e9, pairs, blocks_timed, block);
   return 0;
 }
 
