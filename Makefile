@@ -246,7 +246,7 @@ modgui-images: build
 	@$(DEPS) mod
 	@/usr/bin/python3 scripts/modgui_images.py build/lv2/tovric.lv2 tovric.lv2/modgui
 
-FORMATTED = src/*.cpp src/*.h tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
+FORMATTED = src/*.cpp src/*.h tests/*.cpp tests/support/*.hpp tests/support/*.cpp tests/windows/*.cpp \
 	tests/hosts/*.cpp bench/*.cpp bench/*.hpp
 
 # The C++ sources as clang-format lays them out; check-format also holds

@@ -387,18 +387,7 @@ TEST_F(PluginTest, ReadsOnlyTheSelectedInput) {
 }
 
 TEST_F(PluginTest, CopiesSamplesBitForBit) {
-  const uint32_t patterns[] = {
-      0x80000000u, // -0
-      0x00000001u, // smallest subnormal
-      0x807fffffu, // largest negative subnormal
-      0x7fc12345u, // quiet NaN with payload
-      0xffc00001u, // negative quiet NaN
-      0x7f800001u, // signalling NaN
-      0xff812345u, // negative signalling NaN with payload
-      0x7f800000u, // +inf
-      0xff800000u, // -inf
-      0x7f7fffffu, // largest finite
-  };
+  const auto& patterns = special_samples;
   const size_t n = sizeof patterns / sizeof patterns[0];
   for (const float p : {1.0f, -1.0f}) {
     Instance inst(d, n);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -89,7 +90,9 @@ inline Frame at(long frame) {
   return f;
 }
 
-// The chance of Input 1 at a probability: a draw is rand() / RAND_MAX.
+// The chance of Input 1 at a probability: a draw is rand() / RAND_MAX, so
+// at 0 it is the chance of a draw of exactly 0, one value in RAND_MAX + 1
+// (one in 2^31 with glibc, one in 32,768 with Windows' C runtime).
 inline double chance(float p) {
   if (std::isnan(p) || p < 0.0f) {
     return 0.0;
@@ -97,7 +100,8 @@ inline double chance(float p) {
   if (p >= 1.0f) {
     return 1.0;
   }
-  return p == 0.0f ? 1.0 / 2147483648.0 : static_cast<double>(p);
+  return p == 0.0f ? 1.0 / (static_cast<double>(RAND_MAX) + 1.0)
+                   : static_cast<double>(p);
 }
 
 struct Verdict {
