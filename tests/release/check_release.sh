@@ -123,8 +123,13 @@ need_wine() {
   require_command wine wine
   require_command makensis nsis
 }
-windows_harness() { # DLL NAME
-  echo "harness: $1 ($2)"
+# The Windows harness (tests/windows/wine.sh) of the test build of NAME,
+# on the DLL, in the prefix the DLL is installed in.
+windows_harness() { # DLL NAME PREFIX
+  [ -f "$build-$2/tovric-build.env" ] || fail "no $2 test build: make check-windows, or the release suite's cross_build_$2"
+  WINEPREFIX=$3 sh "$source/tests/windows/wine.sh" "$build-$2" harness "$1" >"$3.harness.log" 2>&1 ||
+    { cat "$3.harness.log"; fail "the Windows harness on the installed $1"; }
+  echo "harness on the installed DLL: $(grep -c '^pass: ' "$3.harness.log") cases passed"
 }
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\tovric'
 check_windows_installer() { # EXE NAME UNPACKED PREFIX
@@ -155,7 +160,7 @@ check_windows_installer() { # EXE NAME UNPACKED PREFIX
   echo "$key" | grep -q "DisplayVersion *REG_SZ *$version\$" || fail "the uninstall key names another version: $key"
   uninstaller=$(echo "$quiet" | sed -n 's/^"\(.*\)" \/S$/\1/p')
   [ -n "$uninstaller" ] || fail "no silent uninstaller in the uninstall key: $key"
-  windows_harness "$lv2/tovric.lv2/tovric.dll" "$name"
+  windows_harness "$lv2/tovric.lv2/tovric.dll" "$name" "$prefix"
   in_prefix "$prefix" wine "$uninstaller" /S || fail "$uninstaller /S failed"
   in_prefix "$prefix" wineserver -w
   # The uninstaller runs from a copy in the temporary folder, which it
