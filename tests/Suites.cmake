@@ -47,13 +47,14 @@ set(release ${CMAKE_CURRENT_SOURCE_DIR}/release/check_release.sh)
 add_test(NAME release_artefacts COMMAND sh ${release} ${CMAKE_BINARY_DIR} artefacts)
 set_tests_properties(release_artefacts PROPERTIES FIXTURES_SETUP release LABELS release TIMEOUT 3600)
 foreach(part refuses_changes reproducible archives packages debian_source tarball
-        windows_archives windows_installers windows_judged)
+        windows_archives windows_installers windows_guide windows_judged)
   add_test(NAME release_${part} COMMAND sh ${release} ${CMAKE_BINARY_DIR} ${part})
   set_tests_properties(release_${part} PROPERTIES LABELS release TIMEOUT 3600)
 endforeach()
 set_tests_properties(release_reproducible release_archives release_packages
                      release_debian_source release_tarball release_windows_archives
-                     release_windows_installers release_windows_judged PROPERTIES FIXTURES_REQUIRED release)
+                     release_windows_installers release_windows_guide release_windows_judged
+                     PROPERTIES FIXTURES_REQUIRED release)
 set_tests_properties(release_packages PROPERTIES FIXTURES_REQUIRED "release;${cross_fixtures}")
 set_tests_properties(release_windows_installers release_windows_judged PROPERTIES
                      FIXTURES_REQUIRED "release;${windows_fixtures}")

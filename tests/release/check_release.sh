@@ -30,6 +30,9 @@
 #   Common Files\LV2 and registers its uninstaller; the plugin works there
 #   under the Windows harness; the registered uninstaller, run silently,
 #   leaves no file, folder or registry key behind;
+# - windows_guide: the README's Windows blocks (install-windows,
+#   uninstall-windows) run as written in a 64-bit Command Prompt under Wine,
+#   in the release folder, install the zip's bundle and remove it again;
 # - windows_judged: those checks fail on wrong artefacts (a zip with a time
 #   stamp, with a file too many; a DLL with a time stamp; an installer that
 #   leaves a file, one that leaves its registry key), naming the fault.
@@ -430,6 +433,38 @@ for name in $(processor --windows list); do
   check_windows_installer "$out/tovric-$version-$name-setup.exe" "$name" "$unpacked" "$work/wine-$name"
   rm -rf "$work/wine-$name"
 done
+
+  ;;
+windows_guide)
+echo "== The README's Windows commands, as written, in a Command Prompt under Wine"
+need_wine
+name=windows-x86_64
+prefix=$work/wine-guide
+rm -rf "$prefix" "$prefix".*
+# A 64-bit Command Prompt, as a 64-bit Windows opens it: Debian's wine
+# starts the 32-bit one, whose %ProgramFiles% is the x86 folder.
+wine64=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || echo wine)
+check_windows_zip "$out/tovric-$version-$name.zip" "$name" "$work/guide-zip"
+lv2="$prefix/drive_c/Program Files/Common Files/LV2"
+for block in install-windows uninstall-windows; do
+  sh "$source/tests/support/doc_block.sh" "$source/README.md" $block | sed 's/$/\r/' >"$work/$block.bat"
+done
+in_prefix "$prefix" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log"; fail "wineboot made no prefix"; }
+(cd "$out" && in_prefix "$prefix" "$wine64" cmd /c "$(in_prefix "$prefix" winepath -w "$work/install-windows.bat")") ||
+  fail "the README's install-windows block failed"
+in_prefix "$prefix" wineserver -w
+diff -r "$work/guide-zip/tovric.lv2" "$lv2/tovric.lv2" ||
+  fail "the README's install-windows block installed no bundle, or another than the zip's"
+echo "install-windows: the bundle is in C:\\Program Files\\Common Files\\LV2\\tovric.lv2"
+(cd "$out" && in_prefix "$prefix" "$wine64" cmd /c "$(in_prefix "$prefix" winepath -w "$work/uninstall-windows.bat")") ||
+  fail "the README's uninstall-windows block failed"
+in_prefix "$prefix" wineserver -w
+[ ! -e "$lv2" ] || fail "the README's uninstall-windows block left $(cd "$lv2" && find . | tr '\n' ' ')"
+! in_prefix "$prefix" wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 ||
+  fail "the README's uninstall-windows block left the uninstall key"
+echo "uninstall-windows: the bundle, its folder and the uninstall key are gone"
+in_prefix "$prefix" wineserver -k 2>/dev/null || true
+rm -rf "$prefix"
 
   ;;
 windows_judged)
