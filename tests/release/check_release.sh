@@ -455,7 +455,7 @@ in_prefix "$prefix" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log"; fail
 in_prefix "$prefix" wineserver -w
 diff -r "$work/guide-zip/tovric.lv2" "$lv2/tovric.lv2" ||
   fail "the README's install-windows block installed no bundle, or another than the zip's"
-echo "install-windows: the bundle is in C:\\Program Files\\Common Files\\LV2\\tovric.lv2"
+printf '%s\n' 'install-windows: the bundle is in C:\Program Files\Common Files\LV2\tovric.lv2'
 (cd "$out" && in_prefix "$prefix" "$wine64" cmd /c "$(in_prefix "$prefix" winepath -w "$work/uninstall-windows.bat")") ||
   fail "the README's uninstall-windows block failed"
 in_prefix "$prefix" wineserver -w
