@@ -108,7 +108,12 @@ check_windows_zip() { # ZIP NAME UNPACKED
   sh "$source/tests/windows/check_pe.sh" "$dll" "$(processor --windows triple "$name")-objdump" \
     "$(processor --windows pe "$name")" || fail "$zip: its DLL breaks the contract"
   binary=$(LV2_PATH=$unpacked lv2info "$uri" | sed -n 's/^[[:space:]]*Binary:[[:space:]]*//p')
-  [ "$binary" = "file://$dll" ] || fail "$zip: lilv resolves the binary to '$binary', not $dll"
+  # lilv writes the path as a URI, escaped (an awkward folder's name
+  # differs): the bundle's own part is what must match.
+  case $binary in
+  file://*/tovric.lv2/tovric.dll) ;;
+  *) fail "$zip: lilv resolves the binary to '$binary', not tovric.lv2/tovric.dll" ;;
+  esac
 }
 
 # Wine, in a prefix of its own, downloading nothing (no Mono, no Gecko).
