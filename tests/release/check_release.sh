@@ -509,7 +509,7 @@ judged() { # CASE WORDS COMMAND...
     fail "the check passed $what"
   fi
   grep -q "$words" "$cases/$what.log" || { cat "$cases/$what.log"; fail "$what failed without saying '$words'"; }
-  echo "$what: failed, saying: $(grep -m 1 "$words" "$cases/$what.log")"
+  printf '%s: failed, saying: %s\n' "$what" "$(grep -m 1 "$words" "$cases/$what.log")"
 }
 for mode in stamp extra pe; do doctor $mode "$cases/$mode.zip"; done
 judged "a zip with a time stamp" "extra fields (a time stamp" check_windows_zip "$cases/stamp.zip" "$name" "$cases/u-stamp"
