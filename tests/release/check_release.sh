@@ -116,11 +116,23 @@ check_windows_zip() { # ZIP NAME UNPACKED
   esac
 }
 
-# Wine, in a prefix of its own, downloading nothing (no Mono, no Gecko).
+# Wine, in a prefix of its own, downloading nothing (no Mono, no Gecko),
+# writing no menu entries into HOME (no winemenubuilder), and its
+# server's folder in the work folder rather than TMPDIR.
+wine_tmp=$work/wine-tmp
 in_prefix() { # PREFIX COMMAND...
   prefix=$1
   shift
-  WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all "$@"
+  mkdir -p "$wine_tmp"
+  WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all \
+    TMPDIR=$wine_tmp "$@"
+}
+# The prefix's wineserver stopped, and the prefix removed: the server
+# writes the registry as it ends.
+remove_prefix() { # PREFIX
+  in_prefix "$1" wineserver -k 2>/dev/null || true
+  in_prefix "$1" wineserver -w 2>/dev/null || true
+  rm -rf "$1"
 }
 # What an install may leave: every file and folder of the prefix's drive
 # but the temporary folders, and the uninstall key.
@@ -135,7 +147,7 @@ need_wine() {
 # on the DLL, in the prefix the DLL is installed in.
 windows_harness() { # DLL NAME PREFIX
   [ -f "$build-$2/tovric-build.env" ] || fail "no $2 test build: make check-windows, or the release suite's cross_build_$2"
-  WINEPREFIX=$3 sh "$source/tests/windows/wine.sh" "$build-$2" harness "$1" >"$3.harness.log" 2>&1 ||
+  WINEPREFIX=$3 TMPDIR=$wine_tmp sh "$source/tests/windows/wine.sh" "$build-$2" harness "$1" >"$3.harness.log" 2>&1 ||
     { cat "$3.harness.log"; fail "the Windows harness on the installed $1"; }
   echo "harness on the installed DLL: $(grep -c '^pass: ' "$3.harness.log") cases passed"
 }
@@ -434,9 +446,9 @@ need_wine
 for name in $(processor --windows list); do
   unpacked=$work/installed-zip-$name
   check_windows_zip "$out/tovric-$version-$name.zip" "$name" "$unpacked"
-  rm -rf "$work/wine-$name"
+  remove_prefix "$work/wine-$name"
   check_windows_installer "$out/tovric-$version-$name-setup.exe" "$name" "$unpacked" "$work/wine-$name"
-  rm -rf "$work/wine-$name"
+  remove_prefix "$work/wine-$name"
 done
 
   ;;
@@ -445,7 +457,8 @@ echo "== The README's Windows commands, as written, in a Command Prompt under Wi
 need_wine
 name=windows-x86_64
 prefix=$work/wine-guide
-rm -rf "$prefix" "$prefix".*
+remove_prefix "$prefix"
+rm -rf "$prefix".*
 # A 64-bit Command Prompt, as a 64-bit Windows opens it: Debian's wine
 # starts the 32-bit one, whose %ProgramFiles% is the x86 folder.
 wine64=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || echo wine)
@@ -468,8 +481,7 @@ in_prefix "$prefix" wineserver -w
 ! in_prefix "$prefix" wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 ||
   fail "the README's uninstall-windows block left the uninstall key"
 echo "uninstall-windows: the bundle, its folder and the uninstall key are gone"
-in_prefix "$prefix" wineserver -k 2>/dev/null || true
-rm -rf "$prefix"
+remove_prefix "$prefix"
 
   ;;
 windows_judged)
@@ -535,6 +547,7 @@ for fault in file key; do
 done
 # Each in a fresh prefix: a copy of one made for them.
 in_prefix "$cases/wine" wineboot -i >"$cases/wine.log" 2>&1 || { cat "$cases/wine.log"; fail "wineboot made no prefix"; }
+in_prefix "$cases/wine" wineserver -k 2>/dev/null || true
 in_prefix "$cases/wine" wineserver -w
 cp -a "$cases/wine" "$cases/wine-file"
 mv "$cases/wine" "$cases/wine-key"
@@ -542,7 +555,8 @@ judged "an installer that leaves a file" "left behind: .*tovric\.ttl" \
   check_windows_installer "$cases/nsis-file/setup.exe" "$name" "$unpacked" "$cases/wine-file"
 judged "an installer that leaves its key" "left its key" \
   check_windows_installer "$cases/nsis-key/setup.exe" "$name" "$unpacked" "$cases/wine-key"
-rm -rf "$cases/wine-file" "$cases/wine-key"
+remove_prefix "$cases/wine-file"
+remove_prefix "$cases/wine-key"
 
   ;;
 *) die "no part '$part'" ;;
