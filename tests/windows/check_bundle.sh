@@ -1,20 +1,19 @@
 #!/bin/sh
 # The Windows bundle as lilv reads it on Linux: the plugin's binary must
 # resolve to the DLL the build made (tovric.dll), not to a .so.
-# Usage: check_bundle.sh BUILD_DIR
+# Usage: check_bundle.sh BUILD_DIR [LV2_DIR]   (LV2_DIR: the folder that
+#        holds tovric.lv2, the build's own by default)
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-build_facts "${1:?usage: check_bundle.sh BUILD_DIR}"
+build_facts "${1:?usage: check_bundle.sh BUILD_DIR [LV2_DIR]}"
 need_command lv2info lilv-utils
-[ -f "$TOVRIC_MODULE" ] || { echo "FAIL: no DLL at $TOVRIC_MODULE"; exit 1; }
-binary=$(LV2_PATH="$TOVRIC_LV2_PATH:$TOVRIC_LV2_DATA_PATH" lv2info "$TOVRIC_URI" |
+lv2=${2:-$TOVRIC_LV2_PATH}
+dll=$lv2/tovric.lv2/tovric.dll
+[ -f "$dll" ] || { echo "FAIL: no DLL at $dll"; exit 1; }
+binary=$(LV2_PATH="$lv2:$TOVRIC_LV2_DATA_PATH" lv2info "$TOVRIC_URI" 2>/dev/null |
   sed -n 's/^[[:space:]]*Binary:[[:space:]]*//p')
-[ -n "$binary" ] || { echo "FAIL: lilv finds no binary for $TOVRIC_URI in $TOVRIC_LV2_PATH"; exit 1; }
-case $binary in
-*/tovric.dll) ;;
-*) echo "FAIL: lilv resolves the binary to $binary, not tovric.dll"; exit 1 ;;
-esac
-[ "$binary" = "file://$TOVRIC_MODULE" ] ||
-  { echo "FAIL: lilv resolves the binary to $binary, not the build's $TOVRIC_MODULE"; exit 1; }
+[ -n "$binary" ] || { echo "FAIL: lilv finds no binary for $TOVRIC_URI in $lv2"; exit 1; }
+[ "$binary" = "file://$dll" ] ||
+  { echo "FAIL: lilv resolves the binary to $binary, not $dll"; exit 1; }
 echo "lilv: binary $binary"

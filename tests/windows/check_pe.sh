@@ -36,12 +36,13 @@ stamp=$(echo "$tables" | sed -n '/^Time\/Date[[:space:]]*stamp/d; s/^Time\/Date[
 stamp=$(echo "$tables" | sed -n 's/^Time\/Date[[:space:]]*stamp[[:space:]]*//p')
 [ "${stamp:-0}" = 0 ] || fail "$dll's export table carries a time stamp ($stamp)"
 
-# The imports: a "DLL Name:" line, then its functions (RVA, hint, name).
+# The imports: a "DLL Name:" line, then its functions up to an empty line:
+# their address, hint and name (binutils 2.40), or address, ordinal, hint
+# and name (2.44).
 imports=$(echo "$tables" | awk '
   /^[[:space:]]*DLL Name:/ { dll = $3; print dll " -"; next }
-  dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ { print dll, $3; next }
-  /^[[:space:]]*$/ && seen { dll = "" }
-  dll != "" { seen = 1 }')
+  dll != "" && /^[[:space:]]*$/ { dll = ""; next }
+  dll != "" && $1 ~ /^[0-9a-f]+$/ && (NF == 3 || NF == 4) { print dll, $NF }')
 dlls=$(echo "$imports" | awk 'NF { print $1 }' | sort -u)
 [ -n "$dlls" ] || fail "$dll imports from no DLL: $objdump printed no import table"
 for name in $dlls; do
@@ -63,9 +64,12 @@ for function in free malloc rand; do
   echo "$functions" | grep -qx "$function" || fail "$dll does not import $function: the table is not read"
 done
 
-# The exports: the names after "[Ordinal/Name Pointer] Table".
+# The exports: the names after "[Ordinal/Name Pointer] Table" (2.44 adds
+# the ordinal base to that line, and a line of column names below it), up
+# to an empty line.
 exports=$(echo "$tables" | awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
-  on && /^[[:space:]]*\[ *[0-9]+\]/ { print $NF; next } on { on = 0 }')
+  on && /^[[:space:]]*$/ { on = 0 }
+  on && /^[[:space:]]*\[ *[0-9]+\]/ { print $NF }')
 [ -n "$exports" ] || fail "$dll exports nothing: lv2_descriptor is missing"
 for symbol in $exports; do
   [ "$symbol" = lv2_descriptor ] || fail "$dll exports $symbol: only lv2_descriptor is allowed"

@@ -51,10 +51,10 @@ while IFS='|' read -r name fault words; do
   export fault
   judged "$name" "$words" "$TOVRIC_MODULE" "$work/objdump"
 done <<'CASES'
-a second export|s/^\(.*\[ *0\]\) lv2_descriptor$/&\n\1 lv2_extra/|exports lv2_extra: only lv2_descriptor
-lv2_descriptor not exported|s/\] lv2_descriptor$/] lv2_descriptors/|exports lv2_descriptors
-calloc imported|s/\([0-9]\)  *malloc$/\1  calloc/|imports calloc from msvcrt.dll
-rand not imported|s/\([0-9]\)  *rand$/\1  srand/|imports srand from msvcrt.dll
+a second export|s/^\(.*\) lv2_descriptor$/&\n\1 lv2_extra/|exports lv2_extra: only lv2_descriptor
+lv2_descriptor not exported|s/ lv2_descriptor$/ lv2_descriptors/|exports lv2_descriptors
+calloc imported|s/\([0-9a-f]\)  *malloc$/\1  calloc/|imports calloc from msvcrt.dll
+rand not imported|s/\([0-9a-f]\)  *rand$/\1  srand/|imports srand from msvcrt.dll
 the Universal CRT|s/DLL Name: msvcrt.dll/DLL Name: api-ms-win-crt-runtime-l1-1-0.dll/|imports from api-ms-win-crt-runtime-l1-1-0.dll
 winpthread's DLL|s/DLL Name: msvcrt.dll/DLL Name: libwinpthread-1.dll/|needs libwinpthread-1.dll, a runtime DLL
 libgcc's DLL|s/DLL Name: msvcrt.dll/DLL Name: libgcc_s_seh-1.dll/|needs libgcc_s_seh-1.dll, a runtime DLL

@@ -867,20 +867,16 @@ void block_lengths(Report& r) {
   r.note("blocks of 0, 1, 3, 17, 0, 4097, 1, 255");
 }
 
-// The first seed whose first draw is 0 (found by asking the generator).
-unsigned seed_drawing_zero() {
-  for (unsigned seed = 1;; ++seed) {
-    std::srand(seed);
-    if (std::rand() == 0) {
-      return seed;
-    }
-  }
-}
+// The first seed whose first draw is 0, found once by asking msvcrt's
+// generator seed after seed.
+constexpr unsigned zero_seed = 20057;
 
 // Probability 0 takes Input 1 exactly when rand() returns 0: once in
 // 32,768 draws of Windows' generator (once in 2^31 with glibc's).
 void zero_probability(Report& r) {
-  const unsigned zero_seed = seed_drawing_zero();
+  if (replay(zero_seed, 1)[0] != 0) {
+    r.fault("seed %u does not draw 0 first: not msvcrt's generator", zero_seed);
+  }
   for (unsigned seed : {zero_seed, zero_seed + 1}) {
     Instance inst(d, 1);
     inst.in1[0] = 1.0f;

@@ -2,9 +2,11 @@
 # Runs a Windows build's programs under Wine, in the build folder's own
 # Wine prefix (BUILD_DIR/wine-prefix), or in WINEPREFIX where that is set
 # (an installer's test, say). Making the prefix downloads nothing: Wine's
-# Mono and Gecko are turned off, and Wine says nothing of its own.
+# Mono and Gecko are turned off, and Wine says nothing of its own. Nothing
+# is left in HOME or TMPDIR.
 #   wine.sh BUILD_DIR prefix                  make the prefix
-#   wine.sh BUILD_DIR stop                    stop the prefix's wineserver
+#   wine.sh BUILD_DIR stop                    wait for the prefix's wineserver
+#                                             to end
 #   wine.sh BUILD_DIR harness [DLL [CASE...]] the harness on DLL (a Linux or
 #                                             a Windows path; the build's
 #                                             own DLL by default)
@@ -27,10 +29,14 @@ if command -v dpkg-query >/dev/null 2>&1; then
     esac
   done
 fi
+# A new prefix makes menu entries and GStreamer's registry under the XDG
+# folders: they go into the build folder, and the menus are not made.
 WINEPREFIX=${WINEPREFIX:-$build/wine-prefix}
-WINEDLLOVERRIDES="mscoree,mshtml="
+XDG_CACHE_HOME=$build/wine-home/cache XDG_CONFIG_HOME=$build/wine-home/config
+XDG_DATA_HOME=$build/wine-home/data
+WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WINEDEBUG=-all
-export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
+export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
 # No window: Wine's programs here are console programs.
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -46,15 +52,22 @@ prefix)
   make_prefix
   echo "Wine prefix: $WINEPREFIX ($(wine --version))"
   ;;
-stop) wineserver -k 2>/dev/null || true ;;
+# A wineserver that is told to end leaves its folder under TMPDIR; one that
+# ends by itself, once no program runs (in a few seconds), removes it.
+stop) wineserver -w 2>/dev/null || true ;;
 harness)
   make_prefix
   dll=${1:-$TOVRIC_MODULE}
   [ $# -eq 0 ] || shift
-  # A Linux path becomes the Windows path Wine maps it to.
-  case $dll in
-  /*) dll=$(winepath -w "$dll") ;;
-  esac
+  # A Linux path (a file here, or absolute) becomes the Windows path Wine
+  # maps it to; a Windows path is the prefix's.
+  if [ -e "$dll" ]; then
+    dll=$(winepath -w "$(cd "$(dirname "$dll")" && pwd)/$(basename "$dll")")
+  else
+    case $dll in
+    /*) dll=$(winepath -w "$dll") ;;
+    esac
+  fi
   exec wine "$TOVRIC_TESTS_DIR/windows/tovric_harness.exe" "$dll" "$@"
   ;;
 run)
