@@ -117,15 +117,17 @@ check_windows_zip() { # ZIP NAME UNPACKED
 }
 
 # Wine, in a prefix of its own, downloading nothing (no Mono, no Gecko),
-# writing no menu entries into HOME (no winemenubuilder), and its
-# server's folder in the work folder rather than TMPDIR.
+# writing no menu entries (no winemenubuilder), and its server's folder
+# and what it keeps in the XDG folders in the work folder, not in TMPDIR
+# or HOME.
 wine_tmp=$work/wine-tmp
 in_prefix() { # PREFIX COMMAND...
   prefix=$1
   shift
   mkdir -p "$wine_tmp"
   WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all \
-    TMPDIR=$wine_tmp "$@"
+    TMPDIR=$wine_tmp XDG_CACHE_HOME=$wine_tmp/cache XDG_CONFIG_HOME=$wine_tmp/config \
+    XDG_DATA_HOME=$wine_tmp/data "$@"
 }
 # The prefix's wineserver stopped, and the prefix removed: the server
 # writes the registry as it ends.
