@@ -58,6 +58,8 @@ set_tests_properties(release_reproducible release_archives release_packages
 set_tests_properties(release_packages PROPERTIES FIXTURES_REQUIRED "release;${cross_fixtures}")
 set_tests_properties(release_windows_installers release_windows_judged PROPERTIES
                      FIXTURES_REQUIRED "release;${windows_fixtures}")
+set_tests_properties(release_windows_archives release_windows_installers release_windows_guide
+                     release_windows_judged PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME release_build_depends COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_build_depends.sh)
 set_tests_properties(release_build_depends PROPERTIES LABELS install)
 

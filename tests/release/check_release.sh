@@ -141,9 +141,11 @@ remove_prefix() { # PREFIX
 prefix_state() { # PREFIX
   (cd "$1/drive_c" && find . | LC_ALL=C sort)
 }
+# Without Wine or NSIS the Windows parts are skipped, naming the package.
 need_wine() {
-  require_command wine wine
-  require_command makensis nsis
+  need_command wine wine
+  need_command makensis nsis
+  need_command python3 python3
 }
 # The Windows harness (tests/windows/wine.sh) of the test build of NAME,
 # on the DLL, in the prefix the DLL is installed in.
@@ -436,6 +438,7 @@ echo "plugin alone: built with GoogleTest, pkg-config, lilv and libsndfile out o
   ;;
 windows_archives)
 echo "== Windows archives"
+need_command python3 python3
 for name in $(processor --windows list); do
   check_windows_zip "$out/tovric-$version-$name.zip" "$name" "$work/unzipped-$name"
   echo "$name: $(windows_listing | grep -vc '/$') files, one time, no extra field; $(basename "$binary")"
