@@ -6,7 +6,10 @@
 ; TARGET is amd64-unicode for the 64-bit DLL, x86-unicode for a 32-bit one;
 ; FILES and UNFILES are the File and the Delete and RMDir lines of the
 ; bundle's files, which release.sh writes from the staged bundle.
-; The silent flag /S installs and uninstalls without a question.
+; The silent flag /S installs and uninstalls without a question. makensis
+; writes no time or path of its own: the files' times are the staged
+; files', which release.sh sets to the release's, so two builds are the
+; same bytes.
 
 ; The installer is of the DLL's own width: a 32-bit program on a 64-bit
 ; Windows sees the 32-bit Common Files folder (where 32-bit hosts look)
@@ -14,8 +17,6 @@
 Unicode true
 Target ${TARGET}
 SetCompressor /SOLID lzma
-; No build time or host name in the installer.
-SetDatablockOptimize on
 
 !include "LogicLib.nsh"
 
