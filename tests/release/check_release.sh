@@ -182,6 +182,9 @@ check_windows_installer() { # EXE NAME UNPACKED PREFIX
     fail "$exe registered no uninstaller ($uninstall_key)"
   quiet=$(echo "$key" | sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
   echo "$key" | grep -q "DisplayVersion *REG_SZ *$version\$" || fail "the uninstall key names another version: $key"
+  # The name Windows lists it by, as the README gives it.
+  echo "$key" | grep -q "DisplayName *REG_SZ *Tovric $version (LV2 plugin)\$" ||
+    fail "Windows lists it by another name than the README's: $key"
   uninstaller=$(echo "$quiet" | sed -n 's/^"\(.*\)" \/S$/\1/p')
   [ -n "$uninstaller" ] || fail "no silent uninstaller in the uninstall key: $key"
   windows_harness "$lv2/tovric.lv2/tovric.dll" "$name" "$prefix"
