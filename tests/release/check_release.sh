@@ -117,17 +117,19 @@ check_windows_zip() { # ZIP NAME UNPACKED
 }
 
 # Wine, in a prefix of its own, downloading nothing (no Mono, no Gecko),
-# writing no menu entries (no winemenubuilder), and its server's folder
-# and what it keeps in the XDG folders in the work folder, not in TMPDIR
-# or HOME.
-wine_tmp=$work/wine-tmp
+# writing no menu entries (no winemenubuilder), and what it keeps in the
+# XDG folders in the work folder, not in HOME. TMPDIR is taken from it:
+# Debian 13's Wine 10.0 aborts at start whenever TMPDIR is set (wineserver
+# too: "free(): invalid pointer"), so its server's folder is /tmp's, as
+# for any user of Wine.
+wine_home=$work/wine-home
 in_prefix() { # PREFIX COMMAND...
   prefix=$1
   shift
-  mkdir -p "$wine_tmp"
-  WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEDEBUG=-all \
-    TMPDIR=$wine_tmp XDG_CACHE_HOME=$wine_tmp/cache XDG_CONFIG_HOME=$wine_tmp/config \
-    XDG_DATA_HOME=$wine_tmp/data "$@"
+  mkdir -p "$wine_home"
+  env -u TMPDIR WINEPREFIX="$prefix" WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+    WINEDEBUG=-all XDG_CACHE_HOME="$wine_home/cache" XDG_CONFIG_HOME="$wine_home/config" \
+    XDG_DATA_HOME="$wine_home/data" "$@"
 }
 # The prefix's wineserver stopped, and the prefix removed: the server
 # writes the registry as it ends.
@@ -151,7 +153,7 @@ need_wine() {
 # on the DLL, in the prefix the DLL is installed in.
 windows_harness() { # DLL NAME PREFIX
   [ -f "$build-$2/tovric-build.env" ] || fail "no $2 test build: make check-windows, or the release suite's cross_build_$2"
-  WINEPREFIX=$3 TMPDIR=$wine_tmp sh "$source/tests/windows/wine.sh" "$build-$2" harness "$1" >"$3.harness.log" 2>&1 ||
+  env -u TMPDIR WINEPREFIX="$3" sh "$source/tests/windows/wine.sh" "$build-$2" harness "$1" >"$3.harness.log" 2>&1 ||
     { cat "$3.harness.log"; fail "the Windows harness on the installed $1"; }
   echo "harness on the installed DLL: $(grep -c '^pass: ' "$3.harness.log") cases passed"
 }
