@@ -197,9 +197,10 @@ check_windows_installer() { # EXE NAME UNPACKED PREFIX
   in_prefix "$prefix" wineboot -r
   in_prefix "$prefix" wineserver -w
   prefix_state "$prefix" >"$prefix.after"
-  # Wine's restart deletes the copy but leaves its empty folder.
+  # Wine's restart deletes the copy but leaves its empty folder (in Temp,
+  # or AppData\Local\Temp as Wine 10 has it).
   left=$(diff "$prefix.before" "$prefix.after" | sed -n 's/^> //p' |
-    grep -v '^\./users/[^/]*/Temp/~nsu[0-9]*\.tmp$' || true)
+    grep -v '^\./users/[^/]*/\(AppData/Local/\)\?Temp/~nsu[0-9]*\.tmp$' || true)
   [ -z "$left" ] || fail "the uninstaller left behind: $(echo "$left" | tr "\n" " ")"
   gone=$(diff "$prefix.before" "$prefix.after" | sed -n 's/^< //p')
   [ -z "$gone" ] || fail "the install and uninstall removed files that were there before: $(echo "$gone" | tr "\n" " ")"
