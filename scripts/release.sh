@@ -174,8 +174,8 @@ windows() { # NAME (of windows.txt)
   (cd "$nsis" && ln -s "$stage/tovric.lv2" tovric.lv2 &&
     sh "$tree/installer/lists.sh" tovric.lv2 files.nsh unfiles.nsh &&
     makensis -NOCD -V2 -DVERSION="$version" -DTARGET="$target" -DFILES=files.nsh \
-      -DUNFILES=unfiles.nsh -DOUTFILE=setup.exe tovric.nsi >/dev/null)
-  mv "$nsis/setup.exe" "$out/tovric-$version-$name-setup.exe"
+      -DUNFILES=unfiles.nsh -DOUTFILE="tovric-$version-$name-setup.exe" tovric.nsi >/dev/null)
+  mv "$nsis/tovric-$version-$name-setup.exe" "$out/"
   echo "$out/tovric-$version-$name-setup.exe"
 }
 

@@ -554,7 +554,7 @@ for fault in file key; do
   key) sed '/DeleteRegKey/d' "$source/installer/tovric.nsi" >"$nsis/tovric.nsi" ;;
   esac
   (cd "$nsis" && makensis -NOCD -V2 -DVERSION="$version" -DTARGET="$target" -DFILES=files.nsh \
-    -DUNFILES=unfiles.nsh -DOUTFILE=setup.exe tovric.nsi >/dev/null) || fail "makensis: the $fault case"
+    -DUNFILES=unfiles.nsh -DOUTFILE=tovric-setup.exe tovric.nsi >/dev/null) || fail "makensis: the $fault case"
 done
 # Each in a fresh prefix: a copy of one made for them.
 in_prefix "$cases/wine" wineboot -i >"$cases/wine.log" 2>&1 || { cat "$cases/wine.log"; fail "wineboot made no prefix"; }
@@ -563,9 +563,9 @@ in_prefix "$cases/wine" wineserver -w
 cp -a "$cases/wine" "$cases/wine-file"
 mv "$cases/wine" "$cases/wine-key"
 judged "an installer that leaves a file" "left behind: .*tovric\.ttl" \
-  check_windows_installer "$cases/nsis-file/setup.exe" "$name" "$unpacked" "$cases/wine-file"
+  check_windows_installer "$cases/nsis-file/tovric-setup.exe" "$name" "$unpacked" "$cases/wine-file"
 judged "an installer that leaves its key" "left its key" \
-  check_windows_installer "$cases/nsis-key/setup.exe" "$name" "$unpacked" "$cases/wine-key"
+  check_windows_installer "$cases/nsis-key/tovric-setup.exe" "$name" "$unpacked" "$cases/wine-key"
 remove_prefix "$cases/wine-file"
 remove_prefix "$cases/wine-key"
 
