@@ -104,6 +104,12 @@ bench-ardour: tests
 	@$(DEPS) ardour bench-instances
 	@scripts/bench-ardour.sh build
 
+# The Windows DLL under Wine: run()'s loop read from its disassembly, how
+# often a probability of 0 takes Input 1, and its time against rand().
+.PHONY: bench-windows
+bench-windows: windows-x86_64
+	@scripts/bench-windows.sh build-windows-x86_64
+
 # LV2DIR is for this install only: afterwards the build folder is back to
 # the default, so that cmake --install --prefix works there as documented.
 install:

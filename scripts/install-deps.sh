@@ -43,7 +43,10 @@ packages() {
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
-  release) echo git build-essential fakeroot dpkg-dev debhelper lintian blhc libgtest-dev; cross_compilers ;;
+  release) echo git build-essential fakeroot dpkg-dev debhelper lintian blhc libgtest-dev python3 nsis
+    cross_compilers
+    # The Windows zips and installers: each build's own packages.
+    for name in $(processor --windows list); do packages "$name"; done ;;
   autopkgtest) echo git dpkg-dev debhelper autopkgtest mmdebstrap libgtest-dev ;;
   unstable) echo git dpkg-dev mmdebstrap ;;
   ardour) echo ardour lilv-utils lua5.3 ;;
@@ -95,6 +98,7 @@ provides() {
   g++-mingw-w64-x86-64-*) echo "command x86_64-w64-mingw32-g++" ;;
   g++-mingw-w64-i686-*) echo "command i686-w64-mingw32-g++" ;;
   wine | wine64 | wine32:*) echo "command wine" ;;
+  nsis) echo "command makensis" ;;
   qemu-user) for name in $(processor cross); do
       printf 'command %s ' "$(processor emulator "$name")"
     done ;;

@@ -9,6 +9,10 @@
 #              tovric.lv2/ alone and a Debian package
 #              PACKAGE_VERSION-1_DEBARCH.deb, the MOD pedalboards among
 #              the package's examples as tovric-VERSION-mod-pedalboard.tar.gz,
+#              for every Windows build of cmake/windows.txt (NAME:
+#              windows-x86_64, ...) an archive tovric-VERSION-NAME.zip
+#              holding tovric.lv2/ alone and an installer
+#              tovric-VERSION-NAME-setup.exe (installer/tovric.nsi),
 #              and OUT/SHA256SUMS over all of them.
 # OUT then holds the release's files alone; the builds and staging folders
 # are in OUT-work, removed once the release is made.
@@ -25,6 +29,7 @@ set -eu
 what=${1:?usage: release.sh dist|all OUT}
 out=${2:?usage: release.sh dist|all OUT}
 require_command cmake cmake
+[ "$what" != all ] || require_command makensis nsis
 eval "$(cmake -P "$source/cmake/Version.cmake")"
 version=${TOVRIC_VERSION:?cmake/Version.cmake gave no version}
 package=$(package_name)
@@ -103,6 +108,77 @@ bundle() { # NAME (of processors.txt)
   deb "$stage/tovric.lv2" "$debarch"
 }
 
+# A reproducible zip of DIR's entries NAME... (folders and files, sorted):
+# every time SOURCE_DATE_EPOCH's (in UTC; a zip holds no time before 1980),
+# no extra fields, fixed modes.
+zip_pack() { # ARCHIVE DIR NAME...
+  python3 - "$@" <<'PY'
+import os, sys, time, zipfile
+archive, top, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+when = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
+entries = []
+for name in names:
+    for folder, dirs, files in os.walk(os.path.join(top, name)):
+        rel = os.path.relpath(folder, top)
+        entries.append(rel + "/")
+        entries += [os.path.join(rel, f) for f in files]
+with zipfile.ZipFile(archive, "w") as out:
+    for entry in sorted(entries):
+        info = zipfile.ZipInfo(entry, when)
+        info.create_system = 3
+        if entry.endswith("/"):
+            info.external_attr = (0o40755 << 16) | 0x10
+            out.writestr(info, b"")
+        else:
+            info.external_attr = 0o100644 << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with open(os.path.join(top, entry), "rb") as f:
+                out.writestr(info, f.read(), compresslevel=9)
+PY
+}
+
+# The Windows bundle of a row of cmake/windows.txt: the DLL built with
+# mingw-w64, stripped with no time stamp in its PE header; its zip and
+# its installer.
+windows() { # NAME (of windows.txt)
+  name=$1
+  build=$work/build-$name
+  rm -rf "$build"
+  cmake -S "$tree" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/windows.cmake" \
+    -DTOVRIC_WINDOWS="$name" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" --target tovric >/dev/null
+  stage=$work/stage-$name
+  rm -rf "$stage"
+  mkdir -p "$stage"
+  cp -R "$build/lv2/tovric.lv2" "$stage/"
+  # strip writes SOURCE_DATE_EPOCH, or else the time, into the PE header:
+  # 0, as the link leaves it, says no time at all.
+  SOURCE_DATE_EPOCH=0 "$(build_fact "$build" TOVRIC_STRIP)" --strip-unneeded \
+    -o "$stage/tovric.lv2/tovric.dll" "$build/lv2/tovric.lv2/tovric.dll"
+  find "$stage" -type d -exec chmod 0755 {} +
+  find "$stage" -type f -exec chmod 0644 {} +
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  zip_pack "$out/tovric-$version-$name.zip" "$stage" tovric.lv2
+  echo "$out/tovric-$version-$name.zip"
+
+  # makensis reads only names relative to its folder, the script's copy
+  # among them: the tree's path may hold letters the locale cannot read.
+  nsis=$work/nsis-$name
+  rm -rf "$nsis"
+  mkdir -p "$nsis"
+  cp "$tree/installer/tovric.nsi" "$nsis/"
+  case $(processor --windows cmake "$name") in
+  x86_64) target=amd64-unicode ;;
+  *) target=x86-unicode ;;
+  esac
+  (cd "$nsis" && ln -s "$stage/tovric.lv2" tovric.lv2 &&
+    sh "$tree/installer/lists.sh" tovric.lv2 files.nsh unfiles.nsh &&
+    makensis -NOCD -V2 -DVERSION="$version" -DTARGET="$target" -DFILES=files.nsh \
+      -DUNFILES=unfiles.nsh -DOUTFILE="tovric-$version-$name-setup.exe" tovric.nsi >/dev/null)
+  mv "$nsis/tovric-$version-$name-setup.exe" "$out/"
+  echo "$out/tovric-$version-$name-setup.exe"
+}
+
 deb() { # BUNDLE DEBARCH
   root=$work/deb-$2
   doc=$root/usr/share/doc/$package
@@ -163,13 +239,14 @@ if [ "$what" = all ]; then
   tar -xzf "$out/tovric-$version.tar.gz" -C "$work/source"
   tree=$work/source/tovric-$version
   for name in $(processor list); do bundle "$name"; done
+  for name in $(processor --windows list); do windows "$name"; done
   # The pedalboards, as a folder to unpack into mod-ui's pedalboards folder.
   pedalboards=$(grep '\.pedalboard$' "$tree/debian/$package.examples")
   # shellcheck disable=SC2046 # the pedalboards' folder names are words
   pack "$out/tovric-$version-mod-pedalboard.tar.gz" "$tree/$(dirname "$(echo "$pedalboards" | head -n 1)")" \
     $(for p in $pedalboards; do basename "$p"; done)
   echo "$out/tovric-$version-mod-pedalboard.tar.gz"
-  (cd "$out" && sha256sum -- *.tar.gz *.deb >SHA256SUMS)
+  (cd "$out" && sha256sum -- *.tar.gz *.deb *.zip *.exe >SHA256SUMS)
   rm -rf "$work"
   echo "$out/SHA256SUMS"
 fi

@@ -18,6 +18,21 @@ foreach(name IN LISTS names)
   endif()
 endforeach()
 
+# The Windows test builds (BUILD_DIR-NAME, as the windows preset makes
+# them), whose harness the release's installers are checked with.
+execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/processor.sh --windows list
+                OUTPUT_VARIABLE windows OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" windows "${windows}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/windows.txt)
+set(windows_fixtures)
+foreach(name IN LISTS windows)
+  add_test(NAME cross_build_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.sh
+           ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}")
+  set_tests_properties(cross_build_${name} PROPERTIES FIXTURES_SETUP cross_${name}
+                       LABELS "release;${name}" SKIP_RETURN_CODE 77)
+  list(APPEND windows_fixtures cross_${name})
+endforeach()
+
 set(matrix ${CMAKE_CURRENT_SOURCE_DIR}/builds/build_matrix.sh)
 foreach(part rows sweep paths)
   add_test(NAME builds_${part} COMMAND sh ${matrix} ${CMAKE_BINARY_DIR} ${part})
@@ -31,13 +46,20 @@ set_tests_properties(builds_cross_compiler_kept PROPERTIES LABELS builds SKIP_RE
 set(release ${CMAKE_CURRENT_SOURCE_DIR}/release/check_release.sh)
 add_test(NAME release_artefacts COMMAND sh ${release} ${CMAKE_BINARY_DIR} artefacts)
 set_tests_properties(release_artefacts PROPERTIES FIXTURES_SETUP release LABELS release TIMEOUT 3600)
-foreach(part refuses_changes reproducible archives packages debian_source tarball)
+foreach(part refuses_changes reproducible archives packages debian_source tarball
+        windows_archives windows_installers windows_guide windows_judged)
   add_test(NAME release_${part} COMMAND sh ${release} ${CMAKE_BINARY_DIR} ${part})
   set_tests_properties(release_${part} PROPERTIES LABELS release TIMEOUT 3600)
 endforeach()
 set_tests_properties(release_reproducible release_archives release_packages
-                     release_debian_source release_tarball PROPERTIES FIXTURES_REQUIRED release)
+                     release_debian_source release_tarball release_windows_archives
+                     release_windows_installers release_windows_guide release_windows_judged
+                     PROPERTIES FIXTURES_REQUIRED release)
 set_tests_properties(release_packages PROPERTIES FIXTURES_REQUIRED "release;${cross_fixtures}")
+set_tests_properties(release_windows_installers release_windows_judged PROPERTIES
+                     FIXTURES_REQUIRED "release;${windows_fixtures}")
+set_tests_properties(release_windows_archives release_windows_installers release_windows_guide
+                     release_windows_judged PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME release_build_depends COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_build_depends.sh)
 set_tests_properties(release_build_depends PROPERTIES LABELS install)
 
