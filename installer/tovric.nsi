@@ -1,7 +1,7 @@
 ; The Windows installer: puts tovric.lv2 into Common Files\LV2, the folder
 ; that LV2 hosts on Windows search for all users, and registers an
 ; uninstaller that removes exactly what the installer put there.
-; scripts/release.sh builds it with Debian's makensis:
+; scripts/release.sh builds it with Debian's makensis, through makensis.sh:
 ;   makensis -DVERSION=V -DTARGET=T -DFILES=F -DUNFILES=U -DOUTFILE=EXE tovric.nsi
 ; TARGET is amd64-unicode for the 64-bit DLL, x86-unicode for a 32-bit one;
 ; FILES and UNFILES are the File and the Delete and RMDir lines of the

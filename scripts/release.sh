@@ -167,14 +167,9 @@ windows() { # NAME (of windows.txt)
   rm -rf "$nsis"
   mkdir -p "$nsis"
   cp "$tree/installer/tovric.nsi" "$nsis/"
-  case $(processor --windows cmake "$name") in
-  x86_64) target=amd64-unicode ;;
-  *) target=x86-unicode ;;
-  esac
   (cd "$nsis" && ln -s "$stage/tovric.lv2" tovric.lv2 &&
     sh "$tree/installer/lists.sh" tovric.lv2 files.nsh unfiles.nsh &&
-    makensis -NOCD -V2 -DVERSION="$version" -DTARGET="$target" -DFILES=files.nsh \
-      -DUNFILES=unfiles.nsh -DOUTFILE="tovric-$version-$name-setup.exe" tovric.nsi >/dev/null)
+    sh "$tree/installer/makensis.sh" "$name" "$version" "tovric-$version-$name-setup.exe")
   mv "$nsis/tovric-$version-$name-setup.exe" "$out/"
   echo "$out/tovric-$version-$name-setup.exe"
 }

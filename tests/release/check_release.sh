@@ -558,7 +558,6 @@ judged "a DLL with a time stamp" "time stamp" check_windows_zip "$cases/pe.zip" 
 # changed: an uninstaller that forgets a file, one that forgets its key.
 unpacked=$cases/bundle
 check_windows_zip "$zip" "$name" "$unpacked"
-case $(processor --windows cmake "$name") in x86_64) target=amd64-unicode ;; *) target=x86-unicode ;; esac
 for fault in file key; do
   nsis=$cases/nsis-$fault
   mkdir -p "$nsis"
@@ -569,8 +568,8 @@ for fault in file key; do
     cp "$source/installer/tovric.nsi" "$nsis/" ;;
   key) sed '/DeleteRegKey/d' "$source/installer/tovric.nsi" >"$nsis/tovric.nsi" ;;
   esac
-  (cd "$nsis" && makensis -NOCD -V2 -DVERSION="$version" -DTARGET="$target" -DFILES=files.nsh \
-    -DUNFILES=unfiles.nsh -DOUTFILE=tovric-setup.exe tovric.nsi >/dev/null) || fail "makensis: the $fault case"
+  (cd "$nsis" && sh "$source/installer/makensis.sh" "$name" "$version" tovric-setup.exe) ||
+    fail "makensis: the $fault case"
 done
 # Each in a fresh prefix: a copy of one made for them.
 in_prefix "$cases/wine" wineboot -i >"$cases/wine.log" 2>&1 || { cat "$cases/wine.log"; fail "wineboot made no prefix"; }
