@@ -14,6 +14,11 @@ dll=$lv2/tovric.lv2/tovric.dll
 binary=$(LV2_PATH="$lv2:$TOVRIC_LV2_DATA_PATH" lv2info "$TOVRIC_URI" 2>/dev/null |
   sed -n 's/^[[:space:]]*Binary:[[:space:]]*//p')
 [ -n "$binary" ] || { echo "FAIL: lilv finds no binary for $TOVRIC_URI in $lv2"; exit 1; }
-[ "$binary" = "file://$dll" ] ||
-  { echo "FAIL: lilv resolves the binary to $binary, not $dll"; exit 1; }
+# lilv writes the path as a file URI, escaped where a folder's name is not
+# plain (a home such as "Zoë d'Arc 100%"): the bundle's own part must match,
+# and no other folder on LV2_PATH holds a tovric.lv2.
+case $binary in
+file://*/tovric.lv2/tovric.dll) ;;
+*) echo "FAIL: lilv resolves the binary to $binary, not $dll"; exit 1 ;;
+esac
 echo "lilv: binary $binary"
