@@ -60,6 +60,9 @@ step() { # STEP
   # The outer make's jobs and variables are not this one's.
   case $1 in
   check) TOVRIC_NO_SKIPS=0 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$tree" DEPS=true check ;;
+  # As in CI, where the runner fails a skip the release table does not
+  # allow, though CTest's own results pass it.
+  check-no-skips) TOVRIC_NO_SKIPS=1 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$tree" DEPS=true check ;;
   asan) (cd "$tree" && TOVRIC_NO_SKIPS=0 sh -c "$asan_step") ;;
   esac
 }
@@ -89,6 +92,7 @@ true|passes|check|0|3 tests, 2 passed, 1 skipped, of 3 that it selects
 true|fails|check|fail|chosen: failed
 exits-0|passes|check|0|3 tests, 2 passed, 1 skipped, of 3 that it selects
 exits-0|fails|check|fail|chosen: failed
+true|passes|check-no-skips|fail|skipped tests that the release table (cmake/debian-releases.txt) does not allow
 exits-0|missing|check|fail|chosen: not run (Unable to find executable)
 no-test|fails|check|fail|CTest wrote no results of its run
 fewer|fails|check|fail|CTest ran 1 of the 3 tests that the preset selects
