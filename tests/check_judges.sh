@@ -62,10 +62,10 @@ stanza liblilv-0-0 "Source: lilv
 Section: libs" | tee "$work/lone/Packages" >"$work/lacks/Packages"
 stanza a-new-host "Depends: libc6, liblilv-0-0 (>= 0.24)" >>"$work/lacks/Packages"
 for archive in alternative within listed; do cp "$work/lone/Packages" "$work/$archive/Packages"; done
-stanza an-or-host "Depends: libc6, libfoo | liblilv-0-0" >>"$work/alternative/Packages"
+stanza an-or-host "Depends: libc6, liblilv-0-0 | libfoo" >>"$work/alternative/Packages"
 stanza jalv-next "Depends: liblilv-0-0" >>"$work/within/Packages"
 stanza jalv "Depends: liblilv-0-0" >>"$work/listed/Packages"
-stanza lv2file "Depends: libfoo | liblilv-0-0" >>"$work/listed/Packages"
+stanza lv2file "Depends: liblilv-0-0 | libfoo" >>"$work/listed/Packages"
 : >"$work/nothing/Packages"
 echo "deb http://127.0.0.1:9/debian bookworm main" >"$work/unreachable.list"
 
@@ -99,7 +99,7 @@ build_depends    sh "$source/tests/check_build_depends.sh" control-without => ho
 nocheck_depends  sh "$source/tests/check_build_depends.sh" control-nocheck => no-such-tool is <!nocheck>
 empty_control    sh "$source/tests/check_build_depends.sh" empty => no empty
 archive_lacks    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lacks.list => a-new-host depends on liblilv-0-0, and
-archive_alternative sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" alternative.list => an-or-host depends on liblilv-0-0, and
+archive_alternative sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" alternative.list => Debian judged: an-or-host depends on liblilv-0-0, and
 archive_within   sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" within.list => jalv-next depends on liblilv-0-0, and
 archive_lone     sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lone.list => no package depends on liblilv-0-0
 archive_empty    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" nothing.list => has no library of lilv or suil
