@@ -22,7 +22,29 @@ for file in Makefile .ci/run; do
     failed=1
   fi
 done
+# A recipe's loop over builds (check-windows: a suite for each Windows row)
+# stops at the first failing suite: make's shell runs without -e (.ci/run's
+# has it), so the loop's status is its last run's, and a failing row
+# before a passing one passes.
+unstopped() { # FILE...: verdict.sh runs inside a shell loop without || exit
+  awk '/(^|[@ \t])for .*; do/ { loop = 1 }
+    loop && /verdict\.sh/ && !/\|\| exit/ { print FILENAME ":" FNR ":" $0 }
+    /(^|[ \t;])done/ { loop = 0 }' "$@"
+}
 make_work
+loose=$(cd "$source" && unstopped Makefile)
+if [ -n "$loose" ]; then
+  echo "FAIL: a loop runs suites without stopping at the first that fails (|| exit 1):"
+  echo "$loose"
+  failed=1
+fi
+sed 's/\(verdict\.sh .*\) || exit 1; \\$/\1; \\/' "$source/Makefile" >"$work/Makefile.loose"
+if cmp -s "$source/Makefile" "$work/Makefile.loose" || [ -z "$(unstopped "$work/Makefile.loose")" ]; then
+  echo "FAIL: a Makefile whose loop of suites does not stop at a failure passes"
+  failed=1
+else
+  echo "pass  a loop of suites without || exit: $(unstopped "$work/Makefile.loose" | head -n 1)"
+fi
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/cmake" "$tree/.ci"
 cp "$source/Makefile" "$source/CMakePresets.json" "$tree/"
