@@ -48,9 +48,12 @@ sed 's/, lv2-dev//' "$source/debian/control" >"$work/control-without"
 sed 's/^\(Build-Depends:.*\)$/\1, no-such-tool <!nocheck>/' "$source/debian/control" >"$work/control-nocheck"
 
 # Archives for the list of hosts, as apt reads them: one with a package
-# of lilv that a program the list lacks depends on, one with the library
-# alone, one with nothing, and one that cannot be reached; and an empty list.
-for archive in lacks lone nothing; do
+# of lilv that a program the list lacks depends on, one where the program
+# depends on it as an alternative, one where its name holds a listed
+# package's, one with the library alone, one with nothing, and one that
+# cannot be reached; and an empty list. (And one whose programs the list
+# names, which passes: below.)
+for archive in lacks alternative within listed lone nothing; do
   mkdir "$work/$archive"
   echo "deb [trusted=yes] file:$work/$archive ./" >"$work/$archive.list"
 done
@@ -58,6 +61,11 @@ stanza() { printf 'Package: %s\nVersion: 1\nArchitecture: %s\n%s\nDescription: x
 stanza liblilv-0-0 "Source: lilv
 Section: libs" | tee "$work/lone/Packages" >"$work/lacks/Packages"
 stanza a-new-host "Depends: libc6, liblilv-0-0 (>= 0.24)" >>"$work/lacks/Packages"
+for archive in alternative within listed; do cp "$work/lone/Packages" "$work/$archive/Packages"; done
+stanza an-or-host "Depends: libc6, liblilv-0-0 | libfoo" >>"$work/alternative/Packages"
+stanza jalv-next "Depends: liblilv-0-0" >>"$work/within/Packages"
+stanza jalv "Depends: liblilv-0-0" >>"$work/listed/Packages"
+stanza lv2file "Depends: liblilv-0-0 | libfoo" >>"$work/listed/Packages"
 : >"$work/nothing/Packages"
 echo "deb http://127.0.0.1:9/debian bookworm main" >"$work/unreachable.list"
 
@@ -91,6 +99,8 @@ build_depends    sh "$source/tests/check_build_depends.sh" control-without => ho
 nocheck_depends  sh "$source/tests/check_build_depends.sh" control-nocheck => no-such-tool is <!nocheck>
 empty_control    sh "$source/tests/check_build_depends.sh" empty => no empty
 archive_lacks    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lacks.list => a-new-host depends on liblilv-0-0, and
+archive_alternative sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" alternative.list => Debian judged: an-or-host depends on liblilv-0-0, and
+archive_within   sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" within.list => jalv-next depends on liblilv-0-0, and
 archive_lone     sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" lone.list => no package depends on liblilv-0-0
 archive_empty    sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" nothing.list => has no library of lilv or suil
 archive_unreachable sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" unreachable.list => its archive could not be read
@@ -132,4 +142,14 @@ while IFS= read -r row; do
   echo "$name: $verdict"
 done <"$work/cases"
 [ $rows -gt 0 ] || { echo "FAIL: no cases"; exit 1; }
+# The list read right passes an archive whose programs it names, one of
+# them through an alternative.
+if (cd "$work" && sh "$source/tests/check_hosts_archive.sh" judged "$source/docs/hosts.txt" listed.list) \
+  </dev/null >"$work/out.txt" 2>&1 && grep -qF 'hosts.txt: jalv lv2file' "$work/out.txt"; then
+  echo "archive_listed: passes as it should: $(tail -n 1 "$work/out.txt")"
+else
+  echo "archive_listed: FAIL (an archive of jalv and lv2file, which docs/hosts.txt names, does not pass)"
+  sed 's/^/    /' "$work/out.txt"
+  failed=1
+fi
 exit $failed

@@ -4,7 +4,8 @@
 # copy behind, a copy changed alone, a release that distro-info-data's
 # debian.csv lacks, a missing csv and a plain build whose CMake a release
 # lacks (3.9 against 3.18: not compared as text) each fail, and the failure names the
-# copy and the table (or the csv) both.
+# copy and the table (or the csv) both. And the support dates are read at
+# their edges: a date of today is still supported.
 # Usage: check_release_table_cases.sh
 set -eu
 # shellcheck source=scripts/lib.sh
@@ -83,4 +84,22 @@ $(sed 's/^/  /' "$work/$name.log")"
     echo "pass  $name: $(grep -m 1 '^FAIL' "$work/$name.log" || echo passes)"
   fi
 done <"$work/cases"
+
+# Debian's dates read at their edges: support runs through its last day
+# and has ended the day after (as distro-info counts it). A day that turns
+# during the reading is read again.
+for _ in 1 2; do
+  today=$(date -u +%F)
+  printf 'version,codename,series,created,release,eol,eol-lts,eol-elts\n14,Forky,forky,2025-08-09,2026-06-01,%s,%s,\n' \
+    "$(date -u -d "$today - 1 day" +%F)" "$today" >"$work/edges.csv"
+  life=$(TOVRIC_DEBIAN_CSV=$work/edges.csv sh "$source/scripts/debian-release.sh" life forky 2>&1 || true)
+  [ "$(date -u +%F)" != "$today" ] || break
+done
+want="security support ended $(date -u -d "$today - 1 day" +%F), LTS until $today"
+if [ "$life" = "$want" ]; then
+  echo "pass  edges: $life"
+else
+  echo "FAIL: case edges: support that ends today and ended yesterday reads '$life', not '$want'"
+  failed=1
+fi
 exit $failed

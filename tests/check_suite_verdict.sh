@@ -22,7 +22,29 @@ for file in Makefile .ci/run; do
     failed=1
   fi
 done
+# A recipe's loop over builds (check-windows: a suite for each Windows row)
+# stops at the first failing suite: make's shell runs without -e (.ci/run's
+# has it), so the loop's status is its last run's, and a failing row
+# before a passing one passes.
+unstopped() { # FILE...: verdict.sh runs inside a shell loop without || exit
+  awk '/(^|[@ \t])for .*; do/ { loop = 1 }
+    loop && /verdict\.sh/ && !/\|\| exit/ { print FILENAME ":" FNR ":" $0 }
+    /(^|[ \t;])done/ { loop = 0 }' "$@"
+}
 make_work
+loose=$(cd "$source" && unstopped Makefile)
+if [ -n "$loose" ]; then
+  echo "FAIL: a loop runs suites without stopping at the first that fails (|| exit 1):"
+  echo "$loose"
+  failed=1
+fi
+sed 's/\(verdict\.sh .*\) || exit 1; \\$/\1; \\/' "$source/Makefile" >"$work/Makefile.loose"
+if cmp -s "$source/Makefile" "$work/Makefile.loose" || [ -z "$(unstopped "$work/Makefile.loose")" ]; then
+  echo "FAIL: a Makefile whose loop of suites does not stop at a failure passes"
+  failed=1
+else
+  echo "pass  a loop of suites without || exit: $(unstopped "$work/Makefile.loose" | head -n 1)"
+fi
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/cmake" "$tree/.ci"
 cp "$source/Makefile" "$source/CMakePresets.json" "$tree/"
@@ -60,6 +82,9 @@ step() { # STEP
   # The outer make's jobs and variables are not this one's.
   case $1 in
   check) TOVRIC_NO_SKIPS=0 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$tree" DEPS=true check ;;
+  # As in CI, where the runner fails a skip the release table does not
+  # allow, though CTest's own results pass it.
+  check-no-skips) TOVRIC_NO_SKIPS=1 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$tree" DEPS=true check ;;
   asan) (cd "$tree" && TOVRIC_NO_SKIPS=0 sh -c "$asan_step") ;;
   esac
 }
@@ -89,6 +114,7 @@ true|passes|check|0|3 tests, 2 passed, 1 skipped, of 3 that it selects
 true|fails|check|fail|chosen: failed
 exits-0|passes|check|0|3 tests, 2 passed, 1 skipped, of 3 that it selects
 exits-0|fails|check|fail|chosen: failed
+true|passes|check-no-skips|fail|skipped tests that the release table (cmake/debian-releases.txt) does not allow
 exits-0|missing|check|fail|chosen: not run (Unable to find executable)
 no-test|fails|check|fail|CTest wrote no results of its run
 fewer|fails|check|fail|CTest ran 1 of the 3 tests that the preset selects

@@ -68,13 +68,14 @@ if [ "${1:-}" != --cases ]; then
 fi
 make_work
 failed=0
-# A copy of the table with one field of a row changed, and the words its
-# failure must say (the first line: the table as it is, which passes).
+# A copy of the table with one field of a row changed (VALUE (none): that
+# field and those after it dropped), and the words its failure must say
+# (the first line: the table as it is, which passes).
 # CASE FIELD VALUE | words
 while IFS='|' read -r edit words; do
   # shellcheck disable=SC2086 # the edit's three words
   set -- $edit
-  awk -v c="$1" -v f="$2" -v v="$3" '!/^#/ && $1 == c { $f = v } { print }' "$here/cases.txt" >"$work/cases.txt"
+  awk -v c="$1" -v f="$2" -v v="$3" '!/^#/ && $1 == c { if (v == "(none)") NF = f - 1; else $f = v } { print }' "$here/cases.txt" >"$work/cases.txt"
   status=0
   check "$work/cases.txt" >"$work/out" 2>&1 || status=$?
   want=1
@@ -94,6 +95,7 @@ lilv-tools 7 shape:3x240000:output.wav|the row lilv-tools: the judge shape:3x240
 ecasound-two-channels 7 frames:48000|the row ecasound-two-channels: the judge frames:48000 names no channels x frames
 ecasound-two-channels 7 frames:2x48000|the row ecasound-two-channels: the judge frames:2x48000 wants 2 channel(s)
 ffmpeg 6 signal|the row ffmpeg: 1 feeds and 2 judges
+ffmpeg 8 (none)|the row ffmpeg: 7 columns, not eight
 pipewire-alone 6 recording|the row pipewire-alone: no feed recording
 gstreamer 2 gst|the row gstreamer: no runner tests/hosts/run_gst.sh
 CASES

@@ -195,4 +195,35 @@ for runner in "$source"/tests/hosts/run_*.sh; do
     fi
   done
 done
+
+# The cli runner's judges of shape and length, on the cli stand-in host
+# (which leaves good.wav beside its output): each passes good output and
+# fails the faults it can see. JUDGE | FAULT | the runner's last line says
+[ -d "$work/bin-cli" ] || { echo "FAIL: no cli stand-in to judge the cli runner's judges on"; exit 1; }
+while IFS='|' read -r judge fault words; do
+  {
+    grep '^#' "$source/tests/hosts/cases.txt"
+    echo "standin-judge cli standin standin standin-host signal $judge standin-host"
+  } >"$tree/tests/hosts/cases.txt"
+  status=0
+  PATH=$work/bin-cli:$bin:$PATH STANDIN_FAULT=$fault sh "$tree/tests/hosts/run_cli.sh" "$work/build" standin-judge \
+    >"$work/judge.log" 2>&1 || status=$?
+  last=$(tail -n 1 "$work/judge.log")
+  want=1
+  [ "$fault" != good ] || want=0
+  if [ $status -eq $want ] && printf '%s\n' "$last" | grep -qF -- "$words"; then
+    echo "pass  cli judge $judge, $fault: exit $status: $last"
+  else
+    echo "FAIL  cli judge $judge, $fault: exit $status (wanted $want), its last line without '$words':"
+    sed 's/^/    /' "$work/judge.log"
+    failed=1
+  fi
+done <<'CASES'
+shape:1x312000:good.wav:output.wav|good|2 of 2 outputs of 1 channel(s), 312000 frames
+shape:1x312000:good.wav:output.wav|channels|1 of 2 outputs of 1 channel(s), 312000 frames
+shape:1x312000:good.wav:output.wav|nothing|1 of 2 outputs of 1 channel(s), 312000 frames
+frames:1x312000|good|output.wav of channels x frames 1x312000
+frames:1x312000|channels|output.wav of channels x frames 2x312000, not 1x312000
+frames:1x312000|nothing|output.wav of channels x frames none, not 1x312000
+CASES
 exit $failed

@@ -48,6 +48,7 @@ while IFS='|' read -r name fault cases words; do
 done <<'CASES'
 none|s/^//|floating_point_state imports_and_calls rule_at_rand_max rule_at_the_ties out_of_range|
 ties take Input 2|s/std::islessequal(draw, probability)/std::isless(draw, probability)/|rule_at_the_ties|FAIL: rule_at_the_ties
+Input 1 just below the draw|s/std::islessequal(draw, probability)/std::islessequal(draw, probability * 1.0000001f)/|rule_at_the_ties|FAIL: rule_at_the_ties
 RAND_MAX taken as 32768|s/static_cast<float>(RAND_MAX)/32768.0f/g|rule_at_rand_max|FAIL: rule_at_rand_max
 NaN takes Input 1|s/std::islessequal(draw, probability)/!(draw > probability)/|out_of_range|FAIL: out_of_range
 two draws a sample|s/^\( *\)const float draw = draw_fraction();/&\n\1(void)std::rand();/|imports_and_calls|FAIL: imports_and_calls

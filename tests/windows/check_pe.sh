@@ -34,7 +34,9 @@ done
 stamp=$(echo "$tables" | sed -n '/^Time\/Date[[:space:]]*stamp/d; s/^Time\/Date[[:space:]]*//p')
 [ "$stamp" = "Thu Jan  1 00:00:00 1970" ] || fail "$dll carries a time stamp ($stamp): two builds would differ"
 stamp=$(echo "$tables" | sed -n 's/^Time\/Date[[:space:]]*stamp[[:space:]]*//p')
-[ "${stamp:-0}" = 0 ] || fail "$dll's export table carries a time stamp ($stamp)"
+# The DLL exports a symbol, so it has an export table, and its stamp.
+[ -n "$stamp" ] || fail "$dll: $objdump prints no time stamp of its export table"
+[ -z "$stamp" ] || [ "$stamp" = 0 ] || fail "$dll's export table carries a time stamp ($stamp)"
 
 # The imports: a "DLL Name:" line, then its functions up to an empty line:
 # their address, hint and name (binutils 2.40), or address, ordinal, hint

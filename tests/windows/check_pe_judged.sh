@@ -54,6 +54,7 @@ done <<'CASES'
 a second export|s/^\(.*\) lv2_descriptor$/&\n\1 lv2_extra/|exports lv2_extra: only lv2_descriptor
 lv2_descriptor not exported|s/ lv2_descriptor$/ lv2_descriptors/|exports lv2_descriptors
 calloc imported|s/\([0-9a-f]\)  *malloc$/\1  calloc/|imports calloc from msvcrt.dll
+rand_s imported too|s/^\(.*[0-9a-f]\)  *rand$/&\n\1  rand_s/|imports rand_s from msvcrt.dll
 rand not imported|s/\([0-9a-f]\)  *rand$/\1  srand/|imports srand from msvcrt.dll
 the Universal CRT|s/DLL Name: msvcrt.dll/DLL Name: api-ms-win-crt-runtime-l1-1-0.dll/|imports from api-ms-win-crt-runtime-l1-1-0.dll
 winpthread's DLL|s/DLL Name: msvcrt.dll/DLL Name: libwinpthread-1.dll/|needs libwinpthread-1.dll, a runtime DLL
@@ -63,6 +64,8 @@ an entry point|s/^\(AddressOfEntryPoint[[:space:]]*\)0*$/\100001320/|has an entr
 TLS callbacks|s/^\(Entry 9 [0-9a-f]*\)0 00000000 /\11 00000028 /|has TLS callbacks
 a delayed import|s/^\(Entry d [0-9a-f]*\)0 00000000 /\11 00000040 /|has delayed imports
 a time stamp|s/^\(Time\/Date[[:space:]]*\)Thu Jan  1 00:00:00 1970$/\1Tue Jan  5 01:13:15 2027/|carries a time stamp
+an export time stamp|s/^\(Time\/Date[[:space:]]*stamp[[:space:]]*\)0$/\15ff3c1a2/|export table carries a time stamp (5ff3c1a2)
+no export time stamp|/^Time\/Date[[:space:]]*stamp/d|prints no time stamp of its export table
 no import table|/DLL Name:/d|imports from no DLL
 CASES
 exit $status
