@@ -39,7 +39,7 @@ packages() {
   case $1 in
   build) echo cmake make g++ pkgconf lv2-dev ;;
   test) echo libgtest-dev liblilv-dev lilv-utils sordi libsndfile1-dev \
-    lv2file lv2proc valgrind python3 shellcheck distro-info-data ;;
+    lv2file lv2proc valgrind python3 shellcheck distro-info-data sox ;;
   demo) echo lilv-utils sox python3 python3-matplotlib python3-numpy ;;
   bench) echo libbenchmark-dev valgrind ;;
   builds) echo clang lld dpkg-dev valgrind; release_compilers ;;
