@@ -47,7 +47,11 @@ walked=$(debian_release where ci yes)
 arm_walked=$(for r in $walked; do [ "$(debian_release arm_hosts "$r")" = - ] || echo "$r"; done)
 exact=yes
 ! echo "$walked" | grep -qxF -- "$native" || exact=no
-echo "$releases" | grep -qxF -- "$native" || { native=""; exact=no; }
+# Testing (served early) is walked, but no host suite's row tells it: there,
+# as on a release outside the table, a row must hold the walk's releases.
+if ! echo "$releases" | grep -qxF -- "$native" || [ "$(debian_release served "$native")" = early ]; then
+  native="" exact=no
+fi
 runs_on() { # SUITE: the releases it runs hosts on, sorted, comma-separated
   if [ "$1" = arm-hosts ]; then
     { [ -z "$native" ] || [ "$(debian_release arm_hosts "$native")" = - ] || echo "$native"; echo "$arm_walked"; }
