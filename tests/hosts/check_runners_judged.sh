@@ -157,6 +157,24 @@ covered() { # FAMILY
   return 1
 }
 failed=0
+# Runs a family's runner on a case with the stand-ins of BIN first on PATH,
+# the stand-in making FAULT, and judges it: exit 0 on good output, 1 on a
+# fault, and the runner's last line holding WORDS.
+judged_run() { # LABEL BIN FAMILY CASE FAULT WORDS LOG
+  status=0
+  PATH=$2:$bin:$PATH STANDIN_FAULT=$5 sh "$tree/tests/hosts/run_$3.sh" "$work/build" "$4" >"$7" 2>&1 ||
+    status=$?
+  last=$(tail -n 1 "$7")
+  want=1
+  [ "$5" != good ] || want=0
+  if [ $status -eq $want ] && printf '%s\n' "$last" | grep -qF -- "$6"; then
+    echo "pass  $1, $5: exit $status: $last"
+  else
+    echo "FAIL  $1, $5: exit $status (wanted $want), its last line without '$6':"
+    sed 's/^/    /' "$7"
+    failed=1
+  fi
+}
 # A family added later, before its stand-in is.
 if out=$(covered a-new-family); then
   echo "FAIL: a family without a stand-in passes"
@@ -182,19 +200,7 @@ for runner in "$source"/tests/hosts/run_*.sh; do
     n=$((n + 1))
     [ $fault != good ] || words=""
     rm -f "$work/played.wav"
-    status=0
-    PATH=$fbin:$bin:$PATH STANDIN_FAULT=$fault sh "$tree/tests/hosts/run_$family.sh" "$work/build" "standin-$family" \
-      >"$work/$family-$fault.log" 2>&1 || status=$?
-    last=$(tail -n 1 "$work/$family-$fault.log")
-    want=1
-    [ $fault != good ] || want=0
-    if [ $status -eq $want ] && printf '%s\n' "$last" | grep -qF -- "$words"; then
-      echo "pass  $family, $fault: exit $status: $last"
-    else
-      echo "FAIL  $family, $fault: exit $status (wanted $want), its last line without '$words':"
-      sed 's/^/    /' "$work/$family-$fault.log"
-      failed=1
-    fi
+    judged_run "$family" "$fbin" "$family" "standin-$family" "$fault" "$words" "$work/$family-$fault.log"
   done
 done
 
@@ -207,19 +213,7 @@ while IFS='|' read -r judge fault words; do
     grep '^#' "$source/tests/hosts/cases.txt"
     echo "standin-judge cli standin standin standin-host signal $judge standin-host"
   } >"$tree/tests/hosts/cases.txt"
-  status=0
-  PATH=$work/bin-cli:$bin:$PATH STANDIN_FAULT=$fault sh "$tree/tests/hosts/run_cli.sh" "$work/build" standin-judge \
-    >"$work/judge.log" 2>&1 || status=$?
-  last=$(tail -n 1 "$work/judge.log")
-  want=1
-  [ "$fault" != good ] || want=0
-  if [ $status -eq $want ] && printf '%s\n' "$last" | grep -qF -- "$words"; then
-    echo "pass  cli judge $judge, $fault: exit $status: $last"
-  else
-    echo "FAIL  cli judge $judge, $fault: exit $status (wanted $want), its last line without '$words':"
-    sed 's/^/    /' "$work/judge.log"
-    failed=1
-  fi
+  judged_run "cli judge $judge" "$work/bin-cli" cli standin-judge "$fault" "$words" "$work/judge.log"
 done <<'CASES'
 shape:1x312000:good.wav:output.wav|good|2 of 2 outputs of 1 channel(s), 312000 frames
 shape:1x312000:good.wav:output.wav|channels|1 of 2 outputs of 1 channel(s), 312000 frames
