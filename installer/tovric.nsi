@@ -72,7 +72,10 @@ Section "Uninstall"
   ReadRegDWORD $0 HKLM "${KEY}" "MadeLV2Folder"
   ; Never a folder that holds other plugins: RMDir removes empty ones only.
   ${IfThen} $0 == 1 ${|} RMDir "${LV2}" ${|}
-  Delete "${UNINSTALLER}"
-  RMDir "${FOLDER}"
+  ; NSIS runs the uninstaller from a copy in the temporary folder, and the
+  ; original may not have exited yet: what is still in use goes at the
+  ; next start of Windows.
+  Delete /REBOOTOK "${UNINSTALLER}"
+  RMDir /REBOOTOK "${FOLDER}"
   DeleteRegKey HKLM "${KEY}"
 SectionEnd

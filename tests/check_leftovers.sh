@@ -87,7 +87,15 @@ status=0
   WORK="$work" TOVRIC_LEFTOVERS_NESTED=1 sh -c "$commands") >"$work/log" 2>&1 || status=$?
 same() { sh "$source/tests/support/same_lines.sh" "$@" || failed=1; }
 failed=0
-[ $status -eq 0 ] || { tail -n 40 "$work/log"; echo "FAIL: $commands (exit $status)"; failed=1; }
+# On a failure, what the first failing test printed (a nested suite's
+# output can be long), then the end of the log.
+if [ $status -ne 0 ]; then
+  first=$(grep -n -m 1 -E '\*\*\*(Failed|Timeout|Exception)' "$work/log" | cut -d: -f1)
+  [ -z "$first" ] || { echo "the first failing test, in '$commands':"; sed -n "${first},$((first + 60))p" "$work/log"; echo ...; }
+  tail -n 40 "$work/log"
+  echo "FAIL: $commands (exit $status)"
+  failed=1
+fi
 same "the source tree after '$commands'" "$before_tree" "$(listing "$work/tree" "$tree_spare")"
 same "TMPDIR after '$commands'" "$before_tmp" "$(listing "$work/tmp" '^$')"
 same "HOME after '$commands'" "$before_home" "$(listing "$work/home" '^$')"
