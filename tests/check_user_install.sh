@@ -2,8 +2,8 @@
 # `make install` and `make uninstall` as a user who is not root, with a HOME
 # of their own: the bundle goes to ~/.lv2/tovric.lv2, where lilv finds it,
 # and goes again. Given PREFIX, it goes to PREFIX/lib/lv2 instead; given
-# LV2DIR as well, to LV2DIR. Run on a copy of the source tree that the user
-# owns; as root (in CI), as the unprivileged user nobody.
+# LV2DIR as well, to LV2DIR; DESTDIR stages it. Run on a copy of the source
+# tree that the user owns; as root (in CI), as the unprivileged user nobody.
 # Usage: check_user_install.sh SOURCE_DIR BUILD_DIR
 set -eu
 # shellcheck source=scripts/lib.sh
@@ -39,7 +39,8 @@ user_make uninstall
 ! found || { echo "FAIL: lv2ls still finds $TOVRIC_URI"; exit 1; }
 echo "make uninstall: ~/.lv2/tovric.lv2 gone"
 
-# Given PREFIX (and LV2DIR): the bundle where they say, ~/.lv2 left alone.
+# Given PREFIX (and LV2DIR, or DESTDIR): the bundle where they say, ~/.lv2
+# left alone.
 installs_into() { # FOLDER VARIABLE=value...
   folder=$1
   shift
@@ -56,3 +57,5 @@ installs_into() { # FOLDER VARIABLE=value...
 }
 installs_into "$work/stage/prefix/lib/lv2" PREFIX="$work/stage/prefix"
 installs_into "$work/stage/lv2" PREFIX="$work/stage/prefix" LV2DIR="$work/stage/lv2"
+# Staged as a package stages it.
+installs_into "$work/stage/root/usr/lib/lv2" PREFIX=/usr DESTDIR="$work/stage/root"
