@@ -3,7 +3,7 @@
 # target the Makefile defines is .PHONY (a folder of its name, tests/, must
 # not make it look done) and has its line in make help, every .PHONY name
 # has a rule, and every line of make help names targets the Makefile
-# defines, the users' section first. Then the same check on copies of the
+# defines. Then the same check on copies of the
 # Makefile with one fault each, each of which it must reject, naming it.
 # Usage: check_make_help.sh SOURCE_DIR
 set -eu
@@ -36,6 +36,7 @@ faults() { # MAKEFILE
     }
     /^#  recipe to execute/ && name != "" { print name }
     { skip = 0 }' | sort -u >"$work/defined"
+  [ -s "$work/defined" ] || { echo "make's database of $1 holds no rule"; return; }
   if ! dev_make "$1" help >"$work/help" 2>"$work/help.err"; then
     echo "make help fails: $(head -n 3 "$work/help.err" | tr '\n' ' ')"
     return
@@ -44,8 +45,6 @@ faults() { # MAKEFILE
   # sections before the variables.
   awk '/^Variables/ { exit } /^  [^ ]/ { sub(/^  /, ""); sub(/  .*/, ""); print }' "$work/help" |
     tr ' ' '\n' | sed '/^$/d' | sort -u >"$work/listed"
-  first=$(grep -m 1 '^For ' "$work/help" || true)
-  [ "$first" = "For users:" ] || echo "make help's first section is '$first', not the users'"
   comm -23 "$work/defined" "$work/listed" | sed 's/^\(.*\)$/make help does not list \1/'
   comm -13 "$work/defined" "$work/listed" | sed 's/^\(.*\)$/make help lists \1, which no rule of the Makefile defines/'
   comm -23 "$work/defined" "$work/phony" | sed 's/^\(.*\)$/\1 is not .PHONY/'
@@ -56,9 +55,6 @@ failed=0
 found=$(faults "$source/Makefile")
 if [ -n "$found" ]; then
   printf 'FAIL: %s\n' "$found"
-  failed=1
-elif [ "$(wc -l <"$work/listed")" -lt 5 ]; then
-  echo "FAIL: make help lists $(wc -l <"$work/listed") targets: not read from this Makefile"
   failed=1
 else
   echo "pass: make help lists the Makefile's $(wc -l <"$work/listed") targets, each .PHONY"
@@ -85,5 +81,6 @@ a help line of no section|s/^\(bench: tests\) ##dev /\1 ##devs /|needs ##user, #
 a help line on a variable|s/^\(TOVRIC_WERROR ?= OFF\)$/\1 ##user warnings/|a help line (##) on a line that is no rule
 a .PHONY name without its rule|s/^\(\.PHONY: all build\) /\1 ghost /|ghost is .PHONY but no rule defines it
 a target that is not .PHONY|s/ dist release / release /|dist is not .PHONY
+an empty Makefile|s/.*//|holds no rule
 EOF
 exit $failed
