@@ -3,8 +3,8 @@
 # target the Makefile defines is .PHONY (a folder of its name, tests/, must
 # not make it look done) and has its line in make help, every .PHONY name
 # has a rule, and every line of make help names targets the Makefile
-# defines. Then the same check on copies of the
-# Makefile with one fault each, each of which it must reject, naming it.
+# defines. Then the same check on copies of the Makefile with one fault
+# each, each of which it must reject, naming it.
 # Usage: check_make_help.sh SOURCE_DIR
 set -eu
 # shellcheck source=scripts/lib.sh
