@@ -54,7 +54,7 @@ faults() { # MAKEFILE
 failed=0
 found=$(faults "$source/Makefile")
 if [ -n "$found" ]; then
-  printf 'FAIL: %s\n' "$found"
+  printf '%s\n' "$found" | sed 's/^/FAIL: /'
   failed=1
 else
   echo "pass: make help lists the Makefile's $(wc -l <"$work/listed") targets, each .PHONY"
@@ -82,5 +82,6 @@ a help line on a variable|s/^\(TOVRIC_WERROR ?= OFF\)$/\1 ##user warnings/|a hel
 a .PHONY name without its rule|s/^\(\.PHONY: all build\) /\1 ghost /|ghost is .PHONY but no rule defines it
 a target that is not .PHONY|s/ dist release / release /|dist is not .PHONY
 an empty Makefile|s/.*//|holds no rule
+a help line on a rule of the packaging branch|s/^check:$/check-up: ##dev what debhelper checks/|make help lists check-up, which no rule
 EOF
 exit $failed
