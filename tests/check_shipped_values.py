@@ -125,7 +125,7 @@ def lv2dir(uid):
             fake.write("#!/bin/sh\necho %d\n" % uid)
         os.chmod(os.path.join(bin_dir, "id"), 0o755)
         env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], HOME="/home/someone")
-        for name in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "LV2DIR"):
+        for name in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "LV2DIR", "PREFIX"):
             env.pop(name, None)
         done = subprocess.run(["make", "-s", "-C", SOURCE, "--eval",
                                "shipped-lv2dir: ; @echo $(LV2DIR)", "shipped-lv2dir"],
