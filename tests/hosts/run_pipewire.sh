@@ -128,13 +128,16 @@ WRAPPER
     >"$pw/play.log" 2>&1 &
   player=$!
 }
-recorded() { [ "$(wc -c <"$pw/record.wav" 2>/dev/null || echo 0)" -ge "$1" ]; }
+# The recorder has written BYTES, or has ended.
+recorded() { # BYTES
+  ! kill -0 "$recorder" 2>/dev/null || [ "$(wc -c <"$pw/record.wav" 2>/dev/null || echo 0)" -ge "$1" ]
+}
 finish_recording() {
   player_status=0
   wait "$player" || player_status=$?
   # The recorder, late on a busy machine, has caught up with the player
   # (a mono recording at least a third of the three-channel signal's
-  # size), and then the tail.
+  # size, or it has ended), and then the tail.
   wait_until recorded "$(( $(wc -c <"$work/in.wav") / 3 ))" || true
   sleep 0.5
   kill -INT "$recorder" 2>/dev/null || true
