@@ -9,7 +9,9 @@
 
 #include "support/guard_page.hpp"
 #include "support/module.hpp"
+#include "support/rule_cases.hpp"
 #include "support/scripted_rand.hpp"
+#include "support/test_signal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +281,130 @@ TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
     EXPECT_EQ(inst.out[i], cases[i].first ? 1.0f : 2.0f) << cases[i].what;
   }
   EXPECT_EQ(rand_calls(), n);
+}
+
+// The rows of the rule's cases (support/rule_cases.txt) that hold for
+// glibc's generator, through the plugin, one scripted draw a sample: each
+// draw a row names must take its input, in the plugin and in the reference
+// above. What went wrong, one line a row.
+std::vector<std::string> rule_case_faults(const LV2_Descriptor* d,
+                                          const std::vector<RuleCase>& rows) {
+  std::vector<int> draws;
+  std::vector<float> probability;
+  std::vector<const RuleCase*> of;
+  for (const RuleCase& row : rows) {
+    if (holds_for(row, RAND_MAX)) {
+      for (long draw : draws_of(row, RAND_MAX)) {
+        draws.push_back(static_cast<int>(draw));
+        probability.push_back(0.0f);
+        set_bits(probability.back(), row.probability);
+        of.push_back(&row);
+      }
+    }
+  }
+  std::vector<std::string> faults;
+  if (draws.empty()) {
+    faults.push_back("no case holds for glibc's generator");
+    return faults;
+  }
+  Instance inst(d, draws.size());
+  for (size_t i = 0; i < draws.size(); ++i) {
+    inst.in1[i] = 1.0f;
+    inst.in2[i] = 2.0f;
+    inst.probability[i] = probability[i];
+  }
+  script_rand(draws);
+  inst.run();
+  unscript_rand();
+  const std::vector<uint32_t> want =
+      reference(draws, inst.in1, inst.in2, inst.probability);
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const int took = inst.out[i] == 1.0f ? 1 : 2;
+    const int reference_takes = want[i] == bits(1.0f) ? 1 : 2;
+    if (took != of[i]->input || reference_takes != of[i]->input) {
+      faults.push_back("line " + std::to_string(of[i]->line) + " (" +
+                       of[i]->name + "), rand() " + std::to_string(draws[i]) +
+                       ": the plugin took Input " + std::to_string(took) +
+                       ", the reference Input " +
+                       std::to_string(reference_takes));
+    }
+  }
+  return faults;
+}
+
+TEST_F(PluginTest, TakesTheInputOfEveryRuleCase) {
+  const RuleTable& table = rule_table();
+  ASSERT_EQ(table.error, "");
+  EXPECT_EQ(rule_case_faults(d, table.rows), std::vector<std::string>{});
+}
+
+// Each row decides: the table with any one row's input changed fails that
+// row, in the plugin; and where the row fixes the outcome at an end of the
+// draws (any draw, the smallest, the largest), in the judge of renders too.
+TEST_F(PluginTest, TheRuleCasesWithOneChangedFail) {
+  const std::vector<RuleCase>& rows = rule_table().rows;
+  size_t held = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<RuleCase> changed = rows;
+    changed[i].input = 3 - rows[i].input;
+    const std::string line = "line " + std::to_string(rows[i].line) + " ";
+    if (holds_for(rows[i], RAND_MAX)) {
+      ++held;
+      const std::vector<std::string> faults = rule_case_faults(d, changed);
+      ASSERT_FALSE(faults.empty()) << rows[i].name;
+      EXPECT_EQ(faults[0].rfind(line, 0), 0u) << faults[0];
+    }
+    const std::vector<long> draws = draws_of(rows[i], RAND_MAX);
+    if (holds_for(rows[i], RAND_MAX) &&
+        (rows[i].draw_kind == RuleCase::Draw::any || draws[0] == 0 ||
+         draws[0] == RAND_MAX)) {
+      EXPECT_NE(
+          test_signal::rule_disagreements(RuleTable{changed, ""}).find(line),
+          std::string::npos)
+          << rows[i].name;
+    }
+  }
+  EXPECT_GT(held, 0u);
+}
+
+// The table's reader refuses a line that is no row, naming it, and a
+// table without rows; the judge of renders then judges nothing.
+TEST(RuleCases, BadTablesAreRefused) {
+  const struct {
+    const char* text;
+    const char* error;
+  } tables[] = {
+      {"", "no cases"},
+      {"# only a comment\n\n", "no cases"},
+      {"any any 3f800000 1\n", "line 1: five columns"},
+      {"any any 3f800000\n", "line 1: five columns"},
+      {"0 any 3f800000 1 p 1\n", "line 1: rand_max"},
+      {"-1 any 3f800000 1 p 1\n", "line 1: rand_max"},
+      {"any -1 3f800000 1 p 1\n", "line 1: draw"},
+      {"32767 32768 3f800000 1 p 1\n", "line 1: draw"},
+      {"any some 3f800000 1 p 1\n", "line 1: draw"},
+      {"any any 1.0 1 p 1\n", "line 1: probability"},
+      {"any any 3f80000 1 p 1\n", "line 1: probability"},
+      {"any any 3f800000 0 p 1\n", "line 1: input"},
+      {"any any 3f800000 1 p 1\nany any 40000000 3 p 2\n", "line 2: input"},
+  };
+  for (const auto& t : tables) {
+    const RuleTable table = read_rule_cases(t.text);
+    EXPECT_EQ(table.error.rfind(t.error, 0), 0u)
+        << "'" << t.text << "' gave '" << table.error << "'";
+    EXPECT_NE(test_signal::rule_disagreements(table), "") << t.text;
+  }
+  const RuleTable one =
+      read_rule_cases("  any  any\t3f800000 1  probability 1 \n");
+  ASSERT_EQ(one.error, "");
+  ASSERT_EQ(one.rows.size(), 1u);
+  EXPECT_EQ(one.rows[0].name, "probability 1");
+  EXPECT_EQ(one.rows[0].probability, 0x3f800000u);
+  EXPECT_EQ(test_signal::rule_disagreements(one), "");
+  // Rows for another generator alone: nothing holds for this one.
+  EXPECT_NE(test_signal::rule_disagreements(
+                read_rule_cases("12345 any 3f800000 1 probability 1\n")),
+            "");
 }
 
 TEST_F(PluginTest, MatchesReferenceWithSeededGenerator) {
