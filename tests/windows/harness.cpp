@@ -16,6 +16,7 @@
 
 #include "support/bits.hpp"
 #include "support/instance.hpp"
+#include "support/rule_cases.hpp"
 #include "support/test_signal.hpp"
 
 #include <windows.h>
@@ -563,6 +564,58 @@ void rule_at_rand_max(Report& r) {
   r.note("%lu rows", static_cast<unsigned long>(n));
 }
 
+// The rows of the rule's cases (tests/support/rule_cases.txt) that hold for
+// RAND_MAX 32767, one scripted draw a sample: the DLL, and the reference
+// above, must take each row's input at each draw it names.
+void rule_cases(Report& r) {
+  const RuleTable& table = rule_table();
+  if (!table.error.empty()) {
+    r.fault("the rule's cases: %s", table.error.c_str());
+    return;
+  }
+  std::vector<int> draws;
+  std::vector<const RuleCase*> of;
+  for (const RuleCase& row : table.rows) {
+    if (holds_for(row, RAND_MAX)) {
+      for (long draw : draws_of(row, RAND_MAX)) {
+        draws.push_back(static_cast<int>(draw));
+        of.push_back(&row);
+      }
+    }
+  }
+  if (draws.empty()) {
+    r.fault("no case of the rule holds for RAND_MAX 32767");
+    return;
+  }
+  const size_t n = draws.size();
+  Instance inst(d, n);
+  for (size_t i = 0; i < n; ++i) {
+    inst.in1[i] = 1.0f;
+    inst.in2[i] = 2.0f;
+    set_bits(inst.probability[i], of[i]->probability);
+  }
+  rand_calls = 0;
+  next_scripted = 0;
+  scripted_draws = &draws;
+  inst.run();
+  scripted_draws = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const int took = inst.out[i] == 1.0f ? 1 : 2;
+    const int reference = takes_input1(draws[i], inst.probability[i]) ? 1 : 2;
+    if (took != of[i]->input || reference != of[i]->input) {
+      r.fault("line %d (%s), rand() %d: the DLL took Input %d, the reference "
+              "Input %d",
+              of[i]->line, of[i]->name.c_str(), draws[i], took, reference);
+    }
+  }
+  if (rand_calls != n) {
+    r.fault("%lu draws for %lu samples", rand_calls,
+            static_cast<unsigned long>(n));
+  }
+  r.note("%lu draws of %lu rows", static_cast<unsigned long>(n),
+         static_cast<unsigned long>(table.rows.size()));
+}
+
 // Every sample a tie or just below one, against msvcrt's own sequence: the
 // probability is the draw's float (Input 1) or the float just below it
 // (Input 2); draws of 0 get 0 and -0, draws of 32767 get 1.
@@ -1024,6 +1077,7 @@ const Case cases[] = {
     {"descriptor_table", descriptor_table, false},
     {"imports_and_calls", imports_and_calls, false},
     {"rule_at_rand_max", rule_at_rand_max, false},
+    {"rule_cases", rule_cases, false},
     {"rule_at_the_ties", rule_at_the_ties, false},
     {"rule_mixed", rule_mixed, false},
     {"out_of_range", out_of_range, false},
