@@ -215,74 +215,6 @@ TEST_F(PluginTest, InstancesKeepToTheirOwnBuffers) {
                                           a.in1, a.in2, a.probability));
 }
 
-// The rule at its boundaries, one scripted draw per row.
-struct SelectionCase {
-  const char* what;
-  int draw;
-  float probability;
-  bool first;
-};
-
-TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
-  const float half = 0.5f;
-  const float below_half = std::nextafter(half, 0.0f);
-  const float below_one = std::nextafter(1.0f, 0.0f);
-  const float tiny_negative = -std::numeric_limits<float>::denorm_min();
-  // RAND_MAX / 2 and RAND_MAX convert to 2^30 and 2^31 as floats, so their
-  // draws are exactly 0.5 and 1.
-  const SelectionCase cases[] = {
-      {"draw 0, p 0", 0, 0.0f, true},
-      {"draw 0, p -0", 0, -0.0f, true},
-      {"draw 1, p 0", 1, 0.0f, false},
-      {"draw 0, p just below 0", 0, tiny_negative, false},
-      {"draw 0, p -1", 0, -1.0f, false},
-      {"draw 0, p -inf", 0, -inf_f, false},
-      {"draw 0, p NaN", 0, nan_f, false},
-      {"draw max, p NaN", RAND_MAX, nan_f, false},
-      {"draw 0, p -NaN", 0, -nan_f, false},
-      {"tie at 0.5", RAND_MAX / 2, half, true},
-      {"0.5 against just below", RAND_MAX / 2, below_half, false},
-      {"draw max, p 1", RAND_MAX, 1.0f, true},
-      {"draw max, p just below 1", RAND_MAX, below_one, false},
-      {"draw max, p 2", RAND_MAX, 2.0f, true},
-      {"draw max, p inf", RAND_MAX, inf_f, true},
-      {"draw 0, p 1", 0, 1.0f, true},
-      {"draw 0, p subnormal", 0, std::numeric_limits<float>::denorm_min(),
-       true},
-      {"draw 1, p largest subnormal", 1,
-       std::nextafter(std::numeric_limits<float>::min(), 0.0f), false},
-      // Rows where float rounding decides: a draw worked out in double, or
-      // with the excess precision of x87 registers, falls the other way.
-      // 2^31 - 128 over 2^31 is exactly 1 - 2^-24.
-      {"RAND_MAX - 127 against p just below 1", RAND_MAX - 127, below_one,
-       true},
-      // 2^24 + 1 rounds to 2^24 as a float, so its draw is exactly 2^-7.
-      {"2^24 + 1 against 2^-7", 16777217, 0x1p-7f, true},
-      {"2^24 + 1 against just below 2^-7", 16777217,
-       std::nextafter(0x1p-7f, 0.0f), false},
-      // 2^24 + 3 rounds up to 2^24 + 4.
-      {"2^24 + 3 against (2^24 + 4) / 2^31", 16777219, 0x1.000004p-7f, true},
-      {"2^30 against 0.5", 1 << 30, half, true},
-      {"2^30 + 64 rounds to even, against 0.5", (1 << 30) + 64, half, true},
-      {"2^30 + 65 rounds up, against 0.5", (1 << 30) + 65, half, false},
-  };
-  const size_t n = sizeof cases / sizeof cases[0];
-  Instance inst(d, n);
-  std::vector<int> draws;
-  for (size_t i = 0; i < n; ++i) {
-    inst.in1[i] = 1.0f;
-    inst.in2[i] = 2.0f;
-    inst.probability[i] = cases[i].probability;
-    draws.push_back(cases[i].draw);
-  }
-  script_rand(draws);
-  inst.run();
-  for (size_t i = 0; i < n; ++i) {
-    EXPECT_EQ(inst.out[i], cases[i].first ? 1.0f : 2.0f) << cases[i].what;
-  }
-  EXPECT_EQ(rand_calls(), n);
-}
-
 // The rows of the rule's cases (support/rule_cases.txt) that hold for
 // glibc's generator, through the plugin, one scripted draw a sample: each
 // draw a row names must take its input, in the plugin and in the reference
@@ -314,8 +246,13 @@ std::vector<std::string> rule_case_faults(const LV2_Descriptor* d,
     inst.probability[i] = probability[i];
   }
   script_rand(draws);
+  reset_rand_calls();
   inst.run();
   unscript_rand();
+  if (rand_calls() != draws.size()) {
+    faults.push_back(std::to_string(rand_calls()) + " draws for " +
+                     std::to_string(draws.size()) + " samples");
+  }
   const std::vector<uint32_t> want =
       reference(draws, inst.in1, inst.in2, inst.probability);
   for (size_t i = 0; i < draws.size(); ++i) {
@@ -332,7 +269,11 @@ std::vector<std::string> rule_case_faults(const LV2_Descriptor* d,
   return faults;
 }
 
-TEST_F(PluginTest, TakesTheInputOfEveryRuleCase) {
+// The rule at its boundaries: the ties at 0, 0.5 and 1, the ends of the
+// draws, NaN, the infinities, and where float rounding decides (a draw
+// worked out in double, or with the excess precision of x87 registers,
+// falls the other way).
+TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
   const RuleTable& table = rule_table();
   ASSERT_EQ(table.error, "");
   EXPECT_EQ(rule_case_faults(d, table.rows), std::vector<std::string>{});

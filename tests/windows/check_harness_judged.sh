@@ -46,13 +46,11 @@ while IFS='|' read -r name fault cases words; do
     printf 'pass: %s: %s\n' "$name" "$(grep -F "$words" "$file.out" | head -n 1)"
   fi
 done <<'CASES'
-none|s/^//|floating_point_state imports_and_calls rule_at_rand_max rule_at_the_ties out_of_range rule_cases|
+none|s/^//|floating_point_state imports_and_calls rule_at_rand_max rule_at_the_ties out_of_range|
 ties take Input 2|s/std::islessequal(draw, probability)/std::isless(draw, probability)/|rule_at_the_ties|FAIL: rule_at_the_ties
 Input 1 just below the draw|s/std::islessequal(draw, probability)/std::islessequal(draw, probability * 1.0000001f)/|rule_at_the_ties|FAIL: rule_at_the_ties
 RAND_MAX taken as 32768|s/static_cast<float>(RAND_MAX)/32768.0f/g|rule_at_rand_max|FAIL: rule_at_rand_max
 NaN takes Input 1|s/std::islessequal(draw, probability)/!(draw > probability)/|out_of_range|FAIL: out_of_range
-RAND_MAX taken as 32768, against the rule's cases|s/static_cast<float>(RAND_MAX)/32768.0f/g|rule_cases|FAIL: rule_cases
-ties take Input 2, against the rule's cases|s/std::islessequal(draw, probability)/std::isless(draw, probability)/|rule_cases|FAIL: rule_cases
 two draws a sample|s/^\( *\)const float draw = draw_fraction();/&\n\1(void)std::rand();/|imports_and_calls|FAIL: imports_and_calls
 run() allocates|s/^\( *\)float\* const output = self->output;/&\n\1{ void* volatile block = std::malloc(4); std::free(block); }/|imports_and_calls|run() of 4096 and 1 samples called rand 4097, malloc 2
 seeds the generator|s/^\( *\)if (self != nullptr) {/\1std::srand(1);\n&/|descriptor_table|imports more than rand, malloc and free
