@@ -87,6 +87,8 @@ render_silence   "$judge" judge silence.wav --find-start          => 0 of the si
 render_exact     "$judge" judge silence.wav --exact-length        => FAIL: 48000 frames, the signal has
 render_input1    "$judge" judge signal.wav                        => : FAIL
 mirror_empty     "$judge" same empty.raw                          => 0 of
+demands_empty    "$judge" demands empty.raw --no-specials          => 0 of 240000 frames
+selection_none   "$python" "$source/debian/tests/selection" --check-cases empty.raw => no cases
 branch_totals    PATH=$PWD/bin:$PATH sh "$source/scripts/instructions.sh" "$build" --judge => has no counts of: Bcm
 bench_stream     "$build/bench/instruction_count" random --stream half => case 'random' runs the stream of 'half'
 package_examples sh "$source/tests/support/same_lines.sh" package "$package_files" "$(echo "$package_files" | grep -v pedalboard)" => package lacks: ./usr/share/doc/a-package/examples/Tovric_probability_knob.pedalboard/

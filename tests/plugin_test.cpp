@@ -9,7 +9,9 @@
 
 #include "support/guard_page.hpp"
 #include "support/module.hpp"
+#include "support/rule_cases.hpp"
 #include "support/scripted_rand.hpp"
+#include "support/test_signal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -213,72 +215,137 @@ TEST_F(PluginTest, InstancesKeepToTheirOwnBuffers) {
                                           a.in1, a.in2, a.probability));
 }
 
-// The rule at its boundaries, one scripted draw per row.
-struct SelectionCase {
-  const char* what;
-  int draw;
-  float probability;
-  bool first;
-};
-
-TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
-  const float half = 0.5f;
-  const float below_half = std::nextafter(half, 0.0f);
-  const float below_one = std::nextafter(1.0f, 0.0f);
-  const float tiny_negative = -std::numeric_limits<float>::denorm_min();
-  // RAND_MAX / 2 and RAND_MAX convert to 2^30 and 2^31 as floats, so their
-  // draws are exactly 0.5 and 1.
-  const SelectionCase cases[] = {
-      {"draw 0, p 0", 0, 0.0f, true},
-      {"draw 0, p -0", 0, -0.0f, true},
-      {"draw 1, p 0", 1, 0.0f, false},
-      {"draw 0, p just below 0", 0, tiny_negative, false},
-      {"draw 0, p -1", 0, -1.0f, false},
-      {"draw 0, p -inf", 0, -inf_f, false},
-      {"draw 0, p NaN", 0, nan_f, false},
-      {"draw max, p NaN", RAND_MAX, nan_f, false},
-      {"draw 0, p -NaN", 0, -nan_f, false},
-      {"tie at 0.5", RAND_MAX / 2, half, true},
-      {"0.5 against just below", RAND_MAX / 2, below_half, false},
-      {"draw max, p 1", RAND_MAX, 1.0f, true},
-      {"draw max, p just below 1", RAND_MAX, below_one, false},
-      {"draw max, p 2", RAND_MAX, 2.0f, true},
-      {"draw max, p inf", RAND_MAX, inf_f, true},
-      {"draw 0, p 1", 0, 1.0f, true},
-      {"draw 0, p subnormal", 0, std::numeric_limits<float>::denorm_min(),
-       true},
-      {"draw 1, p largest subnormal", 1,
-       std::nextafter(std::numeric_limits<float>::min(), 0.0f), false},
-      // Rows where float rounding decides: a draw worked out in double, or
-      // with the excess precision of x87 registers, falls the other way.
-      // 2^31 - 128 over 2^31 is exactly 1 - 2^-24.
-      {"RAND_MAX - 127 against p just below 1", RAND_MAX - 127, below_one,
-       true},
-      // 2^24 + 1 rounds to 2^24 as a float, so its draw is exactly 2^-7.
-      {"2^24 + 1 against 2^-7", 16777217, 0x1p-7f, true},
-      {"2^24 + 1 against just below 2^-7", 16777217,
-       std::nextafter(0x1p-7f, 0.0f), false},
-      // 2^24 + 3 rounds up to 2^24 + 4.
-      {"2^24 + 3 against (2^24 + 4) / 2^31", 16777219, 0x1.000004p-7f, true},
-      {"2^30 against 0.5", 1 << 30, half, true},
-      {"2^30 + 64 rounds to even, against 0.5", (1 << 30) + 64, half, true},
-      {"2^30 + 65 rounds up, against 0.5", (1 << 30) + 65, half, false},
-  };
-  const size_t n = sizeof cases / sizeof cases[0];
-  Instance inst(d, n);
+// The rows of the rule's cases (support/rule_cases.txt) that hold for
+// glibc's generator, through the plugin, one scripted draw a sample: each
+// draw a row names must take its input, in the plugin and in the reference
+// above. What went wrong, one line a row.
+std::vector<std::string> rule_case_faults(const LV2_Descriptor* d,
+                                          const std::vector<RuleCase>& rows) {
   std::vector<int> draws;
-  for (size_t i = 0; i < n; ++i) {
+  std::vector<float> probability;
+  std::vector<const RuleCase*> of;
+  for (const RuleCase& row : rows) {
+    if (holds_for(row, RAND_MAX)) {
+      for (long draw : draws_of(row, RAND_MAX)) {
+        draws.push_back(static_cast<int>(draw));
+        probability.push_back(0.0f);
+        set_bits(probability.back(), row.probability);
+        of.push_back(&row);
+      }
+    }
+  }
+  std::vector<std::string> faults;
+  if (draws.empty()) {
+    faults.push_back("no case holds for glibc's generator");
+    return faults;
+  }
+  Instance inst(d, draws.size());
+  for (size_t i = 0; i < draws.size(); ++i) {
     inst.in1[i] = 1.0f;
     inst.in2[i] = 2.0f;
-    inst.probability[i] = cases[i].probability;
-    draws.push_back(cases[i].draw);
+    inst.probability[i] = probability[i];
   }
   script_rand(draws);
+  reset_rand_calls();
   inst.run();
-  for (size_t i = 0; i < n; ++i) {
-    EXPECT_EQ(inst.out[i], cases[i].first ? 1.0f : 2.0f) << cases[i].what;
+  unscript_rand();
+  if (rand_calls() != draws.size()) {
+    faults.push_back(std::to_string(rand_calls()) + " draws for " +
+                     std::to_string(draws.size()) + " samples");
   }
-  EXPECT_EQ(rand_calls(), n);
+  const std::vector<uint32_t> want =
+      reference(draws, inst.in1, inst.in2, inst.probability);
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const int took = inst.out[i] == 1.0f ? 1 : 2;
+    const int reference_takes = want[i] == bits(1.0f) ? 1 : 2;
+    if (took != of[i]->input || reference_takes != of[i]->input) {
+      faults.push_back("line " + std::to_string(of[i]->line) + " (" +
+                       of[i]->name + "), rand() " + std::to_string(draws[i]) +
+                       ": the plugin took Input " + std::to_string(took) +
+                       ", the reference Input " +
+                       std::to_string(reference_takes));
+    }
+  }
+  return faults;
+}
+
+// The rule at its boundaries: the ties at 0, 0.5 and 1, the ends of the
+// draws, NaN, the infinities, and where float rounding decides (a draw
+// worked out in double, or with the excess precision of x87 registers,
+// falls the other way).
+TEST_F(PluginTest, SelectionRuleAtTheBoundaries) {
+  const RuleTable& table = rule_table();
+  ASSERT_EQ(table.error, "");
+  EXPECT_EQ(rule_case_faults(d, table.rows), std::vector<std::string>{});
+}
+
+// Each row decides: the table with any one row's input changed fails that
+// row, in the plugin; and where the row fixes the outcome at an end of the
+// draws (any draw, the smallest, the largest), in the judge of renders too.
+TEST_F(PluginTest, TheRuleCasesWithOneChangedFail) {
+  const std::vector<RuleCase>& rows = rule_table().rows;
+  size_t held = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<RuleCase> changed = rows;
+    changed[i].input = 3 - rows[i].input;
+    const std::string line = "line " + std::to_string(rows[i].line) + " ";
+    if (holds_for(rows[i], RAND_MAX)) {
+      ++held;
+      const std::vector<std::string> faults = rule_case_faults(d, changed);
+      ASSERT_FALSE(faults.empty()) << rows[i].name;
+      EXPECT_EQ(faults[0].rfind(line, 0), 0u) << faults[0];
+    }
+    const std::vector<long> draws = draws_of(rows[i], RAND_MAX);
+    if (holds_for(rows[i], RAND_MAX) &&
+        (rows[i].draw_kind == RuleCase::Draw::any || draws[0] == 0 ||
+         draws[0] == RAND_MAX)) {
+      EXPECT_NE(
+          test_signal::rule_disagreements(RuleTable{changed, ""}).find(line),
+          std::string::npos)
+          << rows[i].name;
+    }
+  }
+  EXPECT_GT(held, 0u);
+}
+
+// The table's reader refuses a line that is no row, naming it, and a
+// table without rows; the judge of renders then judges nothing.
+TEST(RuleCases, BadTablesAreRefused) {
+  const struct {
+    const char* text;
+    const char* error;
+  } tables[] = {
+      {"", "no cases"},
+      {"# only a comment\n\n", "no cases"},
+      {"any any 3f800000 1\n", "line 1: five columns"},
+      {"any any 3f800000\n", "line 1: five columns"},
+      {"0 any 3f800000 1 p 1\n", "line 1: rand_max"},
+      {"-1 any 3f800000 1 p 1\n", "line 1: rand_max"},
+      {"any -1 3f800000 1 p 1\n", "line 1: draw"},
+      {"32767 32768 3f800000 1 p 1\n", "line 1: draw"},
+      {"any some 3f800000 1 p 1\n", "line 1: draw"},
+      {"any any 1.0 1 p 1\n", "line 1: probability"},
+      {"any any 3f80000 1 p 1\n", "line 1: probability"},
+      {"any any 3f800000 0 p 1\n", "line 1: input"},
+      {"any any 3f800000 1 p 1\nany any 40000000 3 p 2\n", "line 2: input"},
+  };
+  for (const auto& t : tables) {
+    const RuleTable table = read_rule_cases(t.text);
+    EXPECT_EQ(table.error.rfind(t.error, 0), 0u)
+        << "'" << t.text << "' gave '" << table.error << "'";
+    EXPECT_NE(test_signal::rule_disagreements(table), "") << t.text;
+  }
+  const RuleTable one =
+      read_rule_cases("  any  any\t3f800000 1  probability 1 \n");
+  ASSERT_EQ(one.error, "");
+  ASSERT_EQ(one.rows.size(), 1u);
+  EXPECT_EQ(one.rows[0].name, "probability 1");
+  EXPECT_EQ(one.rows[0].probability, 0x3f800000u);
+  EXPECT_EQ(test_signal::rule_disagreements(one), "");
+  // Rows for another generator alone: nothing holds for this one.
+  EXPECT_NE(test_signal::rule_disagreements(
+                read_rule_cases("12345 any 3f800000 1 probability 1\n")),
+            "");
 }
 
 TEST_F(PluginTest, MatchesReferenceWithSeededGenerator) {

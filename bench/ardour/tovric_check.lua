@@ -1,4 +1,4 @@
--- A mirror of the judge in tests/support/test_signal.hpp, for Ardour, which cannot call it: it judges the signal of tovric_test_signal.lua (whose samples the signal_mirror test ties to the C++ signal).
+-- A mirror of the judge in tests/support/test_signal.hpp, for Ardour, which cannot call it: it judges the signal of tovric_test_signal.lua (whose samples the signal_mirror test ties to the C++ signal); the rule_mirror test holds what it demands at each frame to what the C++ judge demands.
 ardour {
 	["type"]    = "dsp",
 	name        = "Tovric Check",

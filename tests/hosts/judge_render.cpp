@@ -8,6 +8,7 @@
 //                              [--channels N]
 //   judge_render frames [--no-specials]
 //   judge_render same RAW [--no-specials]
+//   judge_render demands RAW [--no-specials]
 //   judge_render damage IN.wav OUT.wav drop|silence|junk|stop|bias|one|wide
 //                       FRAME
 //
@@ -20,6 +21,9 @@
 // --channels an output of another number of channels than N. same
 // compares a file of raw little-endian float frames (Input 1, Input 2,
 // Probability) with the signal, bit for bit, any NaN matching any NaN.
+// demands compares a file of one byte a frame, what a mirror of the judge
+// demands of the output there (1: Input 1, 2: Input 2, 0: either), with
+// what this judge demands, after holding it to the rule's cases.
 // damage writes IN.wav with what a late stream does to it from FRAME on (a
 // block of 1024 frames lost, or silenced) or what a faulty plugin does (256
 // frames of 1.0, or silence to the end, or 1000 samples of Input 2 turned
@@ -232,6 +236,44 @@ int same(const char* path, bool specials) {
   return pass ? 0 : 1;
 }
 
+int demands(const char* path, bool specials) {
+  const std::string disagreements = rule_disagreements(rule_table());
+  if (!disagreements.empty()) {
+    std::printf("FAIL: the judge disagrees with the rule's cases:\n%s",
+                disagreements.c_str());
+    return 1;
+  }
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    std::printf("FAIL: cannot read %s\n", path);
+    return 1;
+  }
+  long frame = 0, differ = 0;
+  for (int c; (c = std::fgetc(file)) != EOF; ++frame) {
+    if (frame >= frames(specials)) {
+      continue; // too long: the count says so
+    }
+    const double chance_of_1 = chance(at(frame).probability);
+    const int want = chance_of_1 == 1.0 ? 1 : chance_of_1 == 0.0 ? 2 : 0;
+    if (c != want && differ++ < 5) {
+      std::printf("frame %ld (probability %s): the mirror demands %s, the "
+                  "judge %s\n",
+                  frame, segments[frame / segment_frames].name,
+                  c == 1   ? "Input 1"
+                  : c == 2 ? "Input 2"
+                           : "either input",
+                  want == 1   ? "Input 1"
+                  : want == 2 ? "Input 2"
+                              : "either");
+    }
+  }
+  std::fclose(file);
+  const bool pass = frame == frames(specials) && differ == 0;
+  std::printf("%ld of %ld frames, %ld demands differ: %s\n", frame,
+              frames(specials), differ, pass ? "the same demands" : "FAIL");
+  return pass ? 0 : 1;
+}
+
 int damage(const char* in, const char* out, const std::string& kind, long at) {
   Audio audio;
   if (!read_wav(in, audio)) {
@@ -332,6 +374,9 @@ int main(int argc, char** argv) {
   if (rest.size() == 2 && rest[0] == "same") {
     return same(rest[1].c_str(), specials);
   }
+  if (rest.size() == 2 && rest[0] == "demands") {
+    return demands(rest[1].c_str(), specials);
+  }
   std::fprintf(
       stderr,
       "usage: judge_render make IN.wav [--lead-in FRAMES] [--silence "
@@ -340,6 +385,7 @@ int main(int argc, char** argv) {
       "[--no-specials] [--channels N]\n"
       "       judge_render frames [--no-specials]\n"
       "       judge_render same RAW [--no-specials]\n"
+      "       judge_render demands RAW [--no-specials]\n"
       "       judge_render damage IN.wav OUT.wav "
       "drop|silence|junk|stop|bias|one|wide FRAME\n");
   return 2;

@@ -5,8 +5,9 @@
 #   and debian/), with its module tests, passes under the chroot runner;
 # - it passes under the null runner, run inside a root of its own (so
 #   that this machine's /usr/lib/lv2 is left alone);
-# - the same package with its library rebuilt to always take Input 2
-#   fails: autopkgtest's exit 4, with the selection's judgement failing.
+# - the same package with its library's draws all 0 (linked with a rand()
+#   of its own, stuck_rand.cpp) fails: autopkgtest's exit 4, with the
+#   selection's judgement failing at probabilities 0 and 0.5.
 # Work and roots go to BUILD_DIR/check-autopkgtest. Needs root, network
 # access to the Debian archive, autopkgtest, mmdebstrap and what
 # dpkg-buildpackage needs (install-deps.sh autopkgtest).
@@ -25,18 +26,26 @@ for kind in good broken; do
   tar -xzf "$work/dist/tovric_$version.orig.tar.gz" -C "$work/$kind"
   tar -xzf "$work/dist/tovric-$version.tar.gz" -C "$work/$kind" "tovric-$version/debian"
 done
-# The fault: the comparison never holds, so every sample takes Input 2. The
-# module tests would refuse that library, so it is built without them.
-select=$work/broken/tovric-$version/src/tovric.cpp
-sed -i 's/std::islessequal(draw, probability))/std::islessequal(draw, probability) \&\& false)/' "$select"
-grep -q 'islessequal(draw, probability) && false' "$select" || fail "the fault was not made in $select"
+# The fault: every draw 0, so Input 1 wherever the probability is 0 or
+# more. The library's calls of rand() are bound to stuck_rand.cpp at the
+# link, through the packager's LDFLAGS, and the source is left as it is.
+# The module tests would refuse that library, so it is built without them.
+case $work in *[[:space:]]*) fail "the broken package's LDFLAGS name $work, which has a blank" ;; esac
+c++ -c -fPIC -O2 -o "$work/stuck_rand.o" "$source/tests/release/stuck_rand.cpp"
 (cd "$work/good/tovric-$version" && dpkg-buildpackage -b -us -uc) >"$work/good.log" 2>&1 ||
   { tail -30 "$work/good.log"; fail "building the package"; }
 (cd "$work/broken/tovric-$version" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
-  dpkg-buildpackage -b -us -uc) >"$work/broken.log" 2>&1 ||
-  { tail -30 "$work/broken.log"; fail "building the broken package"; }
+  DEB_LDFLAGS_APPEND="-Wl,--wrap=rand $work/stuck_rand.o" dpkg-buildpackage -b -us -uc) \
+  >"$work/broken.log" 2>&1 || { tail -30 "$work/broken.log"; fail "building the broken package"; }
 deb=$(package_name)_${version}-1_$arch.deb
-echo "built $deb, and one that always takes Input 2"
+# Made: the good library calls libc's rand(), the broken one calls none.
+for kind in good broken; do
+  dpkg-deb --fsys-tarfile "$work/$kind/$deb" | tar -xO ./usr/lib/lv2/tovric.lv2/tovric.so >"$work/$kind.so"
+  nm -D --undefined-only "$work/$kind.so" | awk '{ print $NF }' | sed 's/@.*//' >"$work/$kind.imports"
+done
+grep -qx rand "$work/good.imports" || fail "the package's library does not call rand()"
+! grep -qx rand "$work/broken.imports" || fail "the fault was not made: the broken library calls libc's rand()"
+echo "built $deb, and one whose draws are all 0"
 
 echo "== A fresh root of Debian $native"
 # apt-utils for autopkgtest's local archive of the package; autopkgtest
@@ -80,11 +89,12 @@ for runner in chroot null; do
   echo "$runner: selection PASS, exit 0"
 done
 
-echo "== The package that always takes Input 2, under the chroot runner"
+echo "== The package whose draws are all 0, under the chroot runner"
 run broken chroot && status=0 || status=$?
 [ "$status" -eq 4 ] || { tail -30 "$work/chroot-broken.log"; fail "autopkgtest exited with $status, not 4"; }
 grep -q '^selection  *FAIL' "$work/chroot-broken.log" || fail "no FAIL for selection"
-grep -q '^FAIL: probability 2.0: ' "$work/chroot-broken.log" || fail "probability 2 was not judged a failure"
+grep -q '^FAIL: probability 0.0: ' "$work/chroot-broken.log" || fail "probability 0 was not judged a failure"
+grep -q '^FAIL: probability 0.5: ' "$work/chroot-broken.log" || fail "probability 0.5 was not judged a failure"
 echo "chroot: selection FAIL, exit 4"
 rm -rf "$work/root"
 echo "autopkgtest: passed"

@@ -17,9 +17,12 @@
 // the probability is 1 or more it must be Input 1, below 0 or NaN Input 2;
 // elsewhere the count of Input 1 must lie within six standard deviations of
 // the count the probabilities give (at 0, a draw of exactly 0 takes Input 1).
+// Its chance of Input 1 is held to the rule's cases (rule_cases.txt) first:
+// where they disagree, it judges nothing and fails.
 #pragma once
 
 #include "bits.hpp"
+#include "rule_cases.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -104,6 +107,46 @@ inline double chance(float p) {
                    : static_cast<double>(p);
 }
 
+// Where chance() disagrees with a row of the rule's cases that holds for
+// this generator, one line each; empty when it agrees with every one. A
+// draw that takes Input 1 makes its chance more than 0, and every draw
+// taking Input 1 (any draw, or the largest) makes it 1; Input 2 likewise
+// makes it less than 1, and 0 at any draw or the smallest.
+inline std::string rule_disagreements(const RuleTable& table) {
+  if (!table.error.empty()) {
+    return "the rule's cases: " + table.error + "\n";
+  }
+  std::string lines;
+  long held = 0;
+  for (const RuleCase& row : table.rows) {
+    if (!holds_for(row, RAND_MAX)) {
+      continue;
+    }
+    ++held;
+    float p;
+    set_bits(p, row.probability);
+    const double c = chance(p);
+    const std::vector<long> draws = draws_of(row, RAND_MAX);
+    const bool every = row.draw_kind == RuleCase::Draw::any;
+    const bool agrees =
+        row.input == 1
+            ? c > 0.0 && (c == 1.0 || !(every || draws[0] == RAND_MAX))
+            : c < 1.0 && (c == 0.0 || !(every || draws[0] == 0));
+    if (!agrees) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "line %d (%s): Input %d, but the judge's chance of Input 1 "
+                    "is %g\n",
+                    row.line, row.name.c_str(), row.input, c);
+      lines += line;
+    }
+  }
+  if (held == 0) {
+    lines = "the rule's cases hold none for this generator's RAND_MAX\n";
+  }
+  return lines;
+}
+
 struct Verdict {
   bool pass = true;
   long exact = 0;  // samples that are one of the two inputs
@@ -117,6 +160,14 @@ inline Verdict judge(const float* out, long out_frames, long stride,
                      bool with_specials) {
   Verdict v;
   v.needed = frames(with_specials);
+  // A judge whose rule is not the rule's cases' judges nothing.
+  const std::string disagreements = rule_disagreements(rule_table());
+  if (!disagreements.empty()) {
+    v.report =
+        "FAIL: the judge disagrees with the rule's cases:\n" + disagreements;
+    v.pass = false;
+    return v;
+  }
   char line[256];
   if (out_frames < v.needed) {
     std::snprintf(line, sizeof line,

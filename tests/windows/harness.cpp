@@ -16,6 +16,7 @@
 
 #include "support/bits.hpp"
 #include "support/instance.hpp"
+#include "support/rule_cases.hpp"
 #include "support/test_signal.hpp"
 
 #include <windows.h>
@@ -31,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,9 +40,6 @@ using namespace tovric_test;
 namespace {
 
 static_assert(RAND_MAX == 32767, "Windows' C runtime draws 15 bits");
-
-constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf_f = std::numeric_limits<float>::infinity();
 
 const char* dll_path = nullptr;
 HMODULE dll = nullptr;
@@ -504,47 +501,37 @@ void imports_and_calls(Report& r) {
          "called rand once a sample and nothing else");
 }
 
-// The rule at RAND_MAX 32767, one scripted draw a row.
+// The rule at RAND_MAX 32767: the rows of the rule's cases
+// (tests/support/rule_cases.txt) that hold for it, one scripted draw a
+// sample. The DLL, and the reference above, must take each row's input at
+// each draw it names; a draw kept in wider precision, or the exact
+// quotient, falls the other way in some.
 void rule_at_rand_max(Report& r) {
-  const float below_one = std::nextafter(1.0f, 0.0f);
-  // 16384 / 32767 is 0.5 + 1/65534, which rounds to 0.5 + 2^-16 as a
-  // float: a draw kept in wider precision, or the exact quotient, lies
-  // above that probability and would take Input 2.
-  const float rounded = 0x1.0002p-1f;
-  struct Row {
-    const char* what;
-    int draw;
-    float probability;
-    bool first;
-  } rows[] = {
-      {"draw 0, p 0", 0, 0.0f, true},
-      {"draw 0, p -0", 0, -0.0f, true},
-      {"draw 1, p 0", 1, 0.0f, false},
-      {"draw 0, p just below 0", 0, -std::numeric_limits<float>::denorm_min(),
-       false},
-      {"draw 32767, p 1", 32767, 1.0f, true},
-      {"draw 32767, p just below 1", 32767, below_one, false},
-      {"draw 32766, p just below 1", 32766, below_one, true},
-      {"draw 32767, p 2", 32767, 2.0f, true},
-      {"draw 32767, p inf", 32767, inf_f, true},
-      {"draw 16383, p 0.5", 16383, 0.5f, true},
-      {"draw 16384, p 0.5", 16384, 0.5f, false},
-      {"draw 16384, p 0.5 + 2^-16 (its float)", 16384, rounded, true},
-      {"draw 16384, p just below its float", 16384,
-       std::nextafter(rounded, 0.0f), false},
-      // 1/32767 lies just above 2^-15 (and 1/RAND_MAX for glibc far below).
-      {"draw 1, p 2^-15", 1, 0x1p-15f, false},
-      {"draw 1, p 2^-14", 1, 0x1p-14f, true},
-      {"draw 0, p NaN", 0, nan_f, false},
-  };
-  const size_t n = std::size(rows);
-  Instance inst(d, n);
+  const RuleTable& table = rule_table();
+  if (!table.error.empty()) {
+    r.fault("the rule's cases: %s", table.error.c_str());
+    return;
+  }
   std::vector<int> draws;
+  std::vector<const RuleCase*> of;
+  for (const RuleCase& row : table.rows) {
+    if (holds_for(row, RAND_MAX)) {
+      for (long draw : draws_of(row, RAND_MAX)) {
+        draws.push_back(static_cast<int>(draw));
+        of.push_back(&row);
+      }
+    }
+  }
+  if (draws.empty()) {
+    r.fault("no case of the rule holds for RAND_MAX 32767");
+    return;
+  }
+  const size_t n = draws.size();
+  Instance inst(d, n);
   for (size_t i = 0; i < n; ++i) {
     inst.in1[i] = 1.0f;
     inst.in2[i] = 2.0f;
-    inst.probability[i] = rows[i].probability;
-    draws.push_back(rows[i].draw);
+    set_bits(inst.probability[i], of[i]->probability);
   }
   rand_calls = 0;
   next_scripted = 0;
@@ -552,15 +539,20 @@ void rule_at_rand_max(Report& r) {
   inst.run();
   scripted_draws = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    if (inst.out[i] != (rows[i].first ? 1.0f : 2.0f)) {
-      r.fault("%s: took Input %d", rows[i].what, rows[i].first ? 2 : 1);
+    const int took = inst.out[i] == 1.0f ? 1 : 2;
+    const int reference = takes_input1(draws[i], inst.probability[i]) ? 1 : 2;
+    if (took != of[i]->input || reference != of[i]->input) {
+      r.fault("line %d (%s), rand() %d: the DLL took Input %d, the reference "
+              "Input %d",
+              of[i]->line, of[i]->name.c_str(), draws[i], took, reference);
     }
   }
   if (rand_calls != n) {
     r.fault("%lu draws for %lu samples", rand_calls,
             static_cast<unsigned long>(n));
   }
-  r.note("%lu rows", static_cast<unsigned long>(n));
+  r.note("%lu draws of %lu rows", static_cast<unsigned long>(n),
+         static_cast<unsigned long>(table.rows.size()));
 }
 
 // Every sample a tie or just below one, against msvcrt's own sequence: the
