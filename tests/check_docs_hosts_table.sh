@@ -23,29 +23,21 @@ if [ "${1:-}" = --cases ]; then
   cp "$source/docs/hosts.txt" "$work/hosts.txt"
   failed=0
   # case @ file @ the sed script applied to its copy @ the words the
-  # failure must say
+  # failure must say. The cases' checks run at once, each on its copies.
   while IFS='@' read -r name file script words; do
     name=$(echo "$name" | xargs) file=$(echo "$file" | xargs)
     script=$(echo "$script" | sed 's/^ *//; s/ *$//') words=$(echo "$words" | sed 's/^ *//; s/ *$//')
     mkdir -p "$work/$name"
     cp "$work/hosts.md" "$work/hosts.txt" "$work/$name/"
+    printf '%s\n' "$words" >"$work/$name.words"
+    echo "$name" >>"$work/cases"
     if [ "$file" != - ]; then
       sed -i "$script" "$work/$name/$file"
-      ! cmp -s "$work/$file" "$work/$name/$file" || { echo "FAIL  $name: its change left $file as it was"; failed=1; continue; }
+      ! cmp -s "$work/$file" "$work/$name/$file" || { echo "its change left $file as it was" >"$work/$name.unchanged"; continue; }
     fi
-    status=0
-    sh "$0" "$work/$name/hosts.md" "$work/$name/hosts.txt" >"$work/$name.log" 2>&1 || status=$?
-    if [ "$words" = - ]; then
-      [ $status -eq 0 ] && { echo "pass  $name: $(tail -n 1 "$work/$name.log")"; continue; }
-      echo "FAIL  $name: the copies as they are fail:"
-    elif [ $status -ne 0 ] && grep -qF -- "$words" "$work/$name.log"; then
-      echo "pass  $name: $(grep -F -- "$words" "$work/$name.log" | head -n 1)"
-      continue
-    else
-      echo "FAIL  $name: exit $status, its output without '$words':"
-    fi
-    sed 's/^/    /' "$work/$name.log"
-    failed=1
+    { status=0
+      sh "$0" "$work/$name/hosts.md" "$work/$name/hosts.txt" </dev/null >"$work/$name.log" 2>&1 || status=$?
+      echo $status >"$work/$name.status"; } &
   done <<'CASES'
 clean        @ -         @ -                                   @ -
 table-lacks  @ hosts.md  @ /^| Carla | /d                      @ FAIL: Carla: docs/hosts.txt lists it, and the table of hosts has no row of it
@@ -60,6 +52,27 @@ no-where     @ hosts.md  @ /^| Carla | /s/| not in Debian[^|]*|/|  |/ @ FAIL: Ca
 no-table     @ hosts.md  @ s/^## Hosts at a glance$/## Hosts/  @ FAIL: docs/hosts.md has no table of hosts under '## Hosts at a glance'
 no-hosts     @ hosts.txt @ /^[^#-]/d                           @ FAIL: docs/hosts.txt lists no host
 CASES
+  wait
+  while IFS= read -r name; do
+    words=$(cat "$work/$name.words")
+    if [ -f "$work/$name.unchanged" ]; then
+      echo "FAIL  $name: $(cat "$work/$name.unchanged")"
+      failed=1
+      continue
+    fi
+    status=$(cat "$work/$name.status")
+    if [ "$words" = - ]; then
+      [ "$status" -eq 0 ] && { echo "pass  $name: $(tail -n 1 "$work/$name.log")"; continue; }
+      echo "FAIL  $name: the copies as they are fail:"
+    elif [ "$status" -ne 0 ] && grep -qF -- "$words" "$work/$name.log"; then
+      echo "pass  $name: $(grep -F -- "$words" "$work/$name.log" | head -n 1)"
+      continue
+    else
+      echo "FAIL  $name: exit $status, its output without '$words':"
+    fi
+    sed 's/^/    /' "$work/$name.log"
+    failed=1
+  done <"$work/cases"
   exit $failed
 fi
 
