@@ -20,6 +20,6 @@ elif command -v cmake >/dev/null 2>&1; then
 fi
 [ -n "$have" ] || exit 0
 echo "make: tovric's make targets need CMake $need or later (for CMakePresets.json), and $have." >&2
-echo "Two ways remain (README.md): install the release's .deb (From the release's files)," >&2
-echo "or use the plain CMake build, which needs CMake 3.18 (The plain CMake build)." >&2
+echo "Two ways remain: install the release's .deb (README.md, Debian package)," >&2
+echo "or the plain CMake build of docs/building.md, which needs CMake 3.18 (The plain CMake build)." >&2
 exit 1

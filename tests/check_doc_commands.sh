@@ -1,9 +1,11 @@
 #!/bin/sh
 # The guide's commands are the tests' commands.
 #   check_doc_commands.sh BUILD_DIR marked
-#     every fenced block of README.md, docs/hosts.md, docs/development.md
-#     and docs/testing.md is either run by a test (<!-- block: NAME -->) or
-#     says why none runs it (<!-- not run: REASON -->): the others, named;
+#     every fenced block of the guides (doc_block.sh --guides: the README
+#     and docs/*.md that hold commands) is either run by a test
+#     (<!-- block: NAME -->) or says why none runs it (<!-- not run:
+#     REASON -->): the others, named; and no block's name is in two of
+#     them (the tests name a block alone, and read it where it is);
 #   check_doc_commands.sh BUILD_DIR run
 #     the blocks of the table below, each run as written, from the source
 #     folder, by sh -eu: the docs' own words, so that a change to the doc
@@ -25,7 +27,7 @@ block=$source/tests/support/doc_block.sh
 case $part in
 marked)
   failed=0
-  for doc in README.md docs/hosts.md docs/development.md docs/testing.md; do
+  for doc in $(sh "$block" --guides); do
     unmarked=$(sh "$block" --unmarked "$source/$doc" || true)
     [ -z "$unmarked" ] && { echo "$doc: every block is run or marked"; continue; }
     failed=1
@@ -34,6 +36,14 @@ marked)
       echo "FAIL: ${at#"$source/"}: a command block that no test runs and no <!-- not run: REASON --> explains"
     done
   done
+  twice=$(sh "$block" --names | awk '{ seen[$2] = seen[$2] " " $1; n[$2]++ } END { for (b in n) if (n[b] > 1) print b ":" seen[b] }')
+  if [ -n "$twice" ]; then
+    failed=1
+    printf '%s\n' "$twice" | while IFS=: read -r name where; do
+      echo "FAIL: the block '$name' is named in more than one guide:$where"
+    done
+  fi
+  [ $failed -ne 0 ] || echo "$(sh "$block" --names | wc -l) named blocks, each in one guide"
   exit $failed
   ;;
 run | cases) ;;
@@ -43,8 +53,14 @@ esac
 # Runs DOC's block NAME as written, from the source folder; fails, naming
 # the block, where it fails or where its output says it ran no test. The
 # presets it runs write no results file of a suite (scripts/verdict.sh's).
-run_block() { # DOC NAME
-  commands=$(sh "$block" "$1" "$2") || return 1
+# Without DOC, the block is read from the guide that holds it.
+run_block() { # [DOC] NAME
+  if [ $# -eq 1 ]; then
+    commands=$(sh "$block" "$1") || return 1
+    set -- "$source/$(sh "$block" --names | awk -v name="$1" '$2 == name { print $1 }')" "$1"
+  else
+    commands=$(sh "$block" "$1" "$2") || return 1
+  fi
   log=${logs:-$build}/doc-$2.log
   status=0
   (cd "$source" && TOVRIC_SUITE_RESULTS='' sh -eu -c "$commands") </dev/null >"$log" 2>&1 || status=$?
@@ -113,9 +129,7 @@ CASES
 fi
 # The docs' blocks say build/: they run where that is this build.
 [ "$build" = "$source/build" ] || skip "the docs' commands use build/, not $build"
-for row in "docs/development.md run-one-test" "docs/testing.md pick-tests" \
-  "docs/hosts.md build-lv2-path" "docs/hosts.md build-lv2-data"; do
-  set -- $row
-  run_block "$source/$1" "$2" || failed=1
+for name in run-one-test pick-tests build-lv2-path build-lv2-data; do
+  run_block "$name" || failed=1
 done
 exit $failed

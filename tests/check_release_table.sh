@@ -10,7 +10,7 @@
 # distro-info-data's debian.csv, which the table's ended is held to too),
 # and no other row; the README's releases from source, and
 # docs/testing.md's walks; the plain build's CMake (CMakeLists.txt's),
-# which every release must ship, where the docs name it. Each failure
+# which every release must ship, where the docs name it (docs/building.md). Each failure
 # names the copy and the table.
 # Usage: check_release_table.sh
 set -eu
@@ -96,12 +96,12 @@ for name in $(told); do
     fail "$table gives Debian $(release version "$name") CMake $cmake, older than the $plain of CMakeLists.txt's plain build"
 done
 flat() { tr '\n' ' ' <"$source/$1" | tr -s ' '; }
-flat README.md | grep -qF "**The plain CMake build** (any of the releases above, Debian $(versions package) included; CMake $plain or later)" ||
-  fail "README.md's '**The plain CMake build**' does not say (any of the releases above, Debian $(versions package) included; CMake $plain or later), as $table and CMakeLists.txt do"
+flat docs/building.md | grep -qF "**The plain CMake build** (any release of the README's table, Debian $(versions package) included; CMake $plain or later)" ||
+  fail "docs/building.md's '**The plain CMake build**' does not say (any release of the README's table, Debian $(versions package) included; CMake $plain or later), as $table and CMakeLists.txt do"
 grep -qF "which needs CMake $plain (The plain CMake build)" "$source/scripts/need-presets.sh" ||
   fail "scripts/need-presets.sh does not say that the plain build needs CMake $plain, as CMakeLists.txt does"
-flat docs/development.md | grep -qF "CMake ($plain or later;" ||
-  fail "docs/development.md's packagers do not read CMake ($plain or later, as CMakeLists.txt says"
+flat docs/building.md | grep -qF "CMake ($plain or later;" ||
+  fail "docs/building.md's packagers do not read CMake ($plain or later, as CMakeLists.txt says"
 ci=$(release where ci yes | while read -r name; do release version "$name"; done | tr '\n' ' ' | sed 's/ $//')
 grep -q "whose \`ci\` is yes, as root (Debian $ci," "$source/docs/testing.md" ||
   fail "docs/testing.md's walk does not say that Debian $ci is the one whose ci is yes in $table"

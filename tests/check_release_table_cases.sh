@@ -29,8 +29,8 @@ heading @ README.md @ s/^\*\*From source\*\* (Debian 13 and 12)/**From source** 
 walks @ docs/testing.md @ s/(`served package`: Debian 11,/(`served package`: Debian 10,/ @ docs/testing.md;(`served package`: Debian 11, as cmake/debian-releases.txt
 not-in-csv @ csv @ no-trixie.csv @ README.md's row of Debian 13;'trixie' is not in
 no-csv @ csv @ nowhere.csv @ README.md's row of Debian;no /;nowhere.csv to read
-plain @ CMakeLists.txt @ s/^cmake_minimum_required(VERSION 3\.18/cmake_minimum_required(VERSION 3.20/ @ Debian 11 CMake 3.18, older than the 3.20 of CMakeLists.txt;README.md's '**The plain CMake build**';scripts/need-presets.sh
-plain-readme @ README.md @ s/^included; CMake 3\.18 or later)/included; CMake 3.16 or later)/ @ README.md's '**The plain CMake build**';CMake 3.18 or later), as cmake/debian-releases.txt and CMakeLists.txt
+plain @ CMakeLists.txt @ s/^cmake_minimum_required(VERSION 3\.18/cmake_minimum_required(VERSION 3.20/ @ Debian 11 CMake 3.18, older than the 3.20 of CMakeLists.txt;docs/building.md's '**The plain CMake build**';scripts/need-presets.sh
+plain-building @ docs/building.md @ s/^included; CMake 3\.18 or later)/included; CMake 3.16 or later)/ @ docs/building.md's '**The plain CMake build**';CMake 3.18 or later), as cmake/debian-releases.txt and CMakeLists.txt
 version-text @ cmake/debian-releases.txt @ /^bullseye /s/ 3\.18 / 3.9 / @ Debian 11 CMake 3.9, older than the 3.18
 EOF_CASES
 )
@@ -43,7 +43,7 @@ while read -r line; do
   mkdir -p "$tree/tests" "$tree/docs"
   cp -r "$source/scripts" "$source/cmake" "$tree/"
   cp "$source/README.md" "$source/CMakePresets.json" "$source/CMakeLists.txt" "$tree/"
-  cp "$source/docs/testing.md" "$source/docs/development.md" "$tree/docs/"
+  cp "$source/docs/testing.md" "$source/docs/development.md" "$source/docs/building.md" "$tree/docs/"
   cp "$source/tests/check_release_table.sh" "$tree/tests/"
   use_csv=$csv
   case $file in

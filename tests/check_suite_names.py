@@ -33,7 +33,7 @@ import tempfile
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOCS = ["README.md", "docs/testing.md", "docs/development.md", "docs/hosts.md",
-        "docs/performance.md"]
+        "docs/performance.md", "docs/building.md"]
 # What a copy of the tree needs for the checks (the Makefile runs
 # scripts/processor.sh as it is read).
 FILES = ["CMakePresets.json", "Makefile", ".ci/run", "cmake/debian-releases.txt",

@@ -46,7 +46,7 @@ ROW
     die "no output port in $TOVRIC_LV2_PATH/tovric.lv2/tovric.ttl"
 }
 
-doc() { sh "$source/tests/support/doc_block.sh" "$source/docs/hosts.md" "$1"; }
+doc() { sh "$source/tests/support/doc_block.sh" "$1"; }
 
 note=""
 report() { # STATUS LOG [SUMMARY]

@@ -492,7 +492,7 @@ wine64=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/win
 check_windows_zip "$out/tovric-$version-$name.zip" "$name" "$work/guide-zip"
 lv2="$prefix/drive_c/Program Files/Common Files/LV2"
 for block in install-windows uninstall-windows; do
-  sh "$source/tests/support/doc_block.sh" "$source/README.md" $block | sed 's/$/\r/' >"$work/$block.bat"
+  sh "$source/tests/support/doc_block.sh" $block | sed 's/$/\r/' >"$work/$block.bat"
 done
 in_prefix "$prefix" wineboot -i >"$prefix.log" 2>&1 || { cat "$prefix.log"; fail "wineboot made no prefix"; }
 (cd "$out" && in_prefix "$prefix" "$wine64" cmd /c "$(in_prefix "$prefix" winepath -w "$work/install-windows.bat")") ||

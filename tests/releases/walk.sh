@@ -3,9 +3,10 @@
 # as its users walk it: a root made with mmdebstrap (scripts/debian-root.sh)
 # holding an ordinary user with sudo, whose home has a space, an
 # apostrophe, a % and a non-ASCII letter in its name, and a clone of the
-# committed tree with the folder beside it as CI has it. The README's own
-# blocks run there, read from README.md, each in a login shell, with no
-# terminal and no standard input:
+# committed tree with the folder beside it as CI has it. The guides' own
+# blocks run there, each read from the guide that holds it (the README or
+# docs/building.md: tests/support/doc_block.sh finds it by its name), each
+# in a login shell, with no terminal and no standard input:
 # - from source (served: source): install-tools, hosts-archive (the list
 #   of hosts held to the release's own archive), from-source (make demo,
 #   make check, make install), check-install, uninstall, check-release, and
@@ -57,11 +58,11 @@ git clone -q "$source" "$root/walk/clone/tovric"
 if [ -d "$source/../shared" ]; then
   cp -r "$source/../shared" "$root/walk/clone/shared"
 fi
-# The README's blocks, each a file that a step sources.
+# The guides' blocks, each a file that a step sources.
 blocks="install-tools from-source check-install use-lv2apply uninstall check-release plain-build
   install-deb install-archive"
 for name in $blocks; do
-  sh "$source/tests/support/doc_block.sh" "$source/README.md" "$name" >"$root/walk/$name.sh"
+  sh "$source/tests/support/doc_block.sh" "$name" >"$root/walk/$name.sh"
 done
 
 # The steps, as a script for the root: step NAME SECONDS COMMAND runs
