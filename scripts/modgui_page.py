@@ -242,6 +242,7 @@ PROBE = """<script>
     }
     labels.push(Object.assign(b, {
       text: el.textContent.trim(),
+      title: el.getAttribute('title'),
       px: parseFloat(style.fontSize) * (el.offsetHeight ? b.h / el.offsetHeight : 0),
       shown: style.visibility === 'visible' && style.display !== 'none' &&
              parseFloat(style.opacity) > 0,

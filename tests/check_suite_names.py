@@ -5,7 +5,8 @@ CMakePresets.json (CMake reads no other file). For each suite:
 - its make target (check, check-PROCESSOR for cross, else check-NAME) is
   .PHONY and runs that preset through scripts/suite.sh (make -n);
 - .ci/run has its step, and docs/testing.md its make target in the block
-  of targets and, where the suite picks its tests by a label, a row of the
+  of targets, in its sentence on what CI runs where the step is a make
+  target, and, where the suite picks its tests by a label, a row of the
   label table;
 - the label it picks has tests in this build (for a suite of the default
   build).
@@ -135,6 +136,9 @@ def check(tree, build):
     makefile = read(tree, "Makefile")
     dry = {}
     phonies = phony(tree)
+    ci_says = re.search(r"^CI \(`\.ci/run`\) runs (.*?)\.$", testing, re.S | re.M)
+    if not ci_says:
+        errors.append("docs/testing.md has no sentence 'CI (`.ci/run`) runs ...'")
 
     for suite in suites:
         targets = ["check"] if suite == "default" else (
@@ -155,6 +159,10 @@ def check(tree, build):
         if not make_line.search(testing):
             errors.append(f"suite {suite}: docs/testing.md lists none of its make targets "
                           f"({', '.join(targets)})")
+        if ci_says and make_line.search(ci) and not any(
+                re.search(rf"`(make )?{re.escape(t)}`", ci_says.group(1)) for t in targets):
+            errors.append(f"suite {suite}: docs/testing.md's sentence on what CI runs does not "
+                          f"name {', '.join(targets)}")
         if suite in include:
             label = include[suite]
             if not re.search(rf"^\| `{re.escape(label)}`", testing, re.M):
@@ -234,6 +242,9 @@ CASES = [
     ("a suite's target missing from testing.md",
      [("docs/testing.md", "make check-ardour   #", "make ardour   #")],
      "suite ardour: docs/testing.md lists none of its make targets"),
+    ("a suite's target missing from the sentence on what CI runs",
+     [("docs/testing.md", "`check-hosts`, `check-mod` and", "`check-hosts` and")],
+     "suite mod: docs/testing.md's sentence on what CI runs does not name check-mod"),
     ("a suite that no step of CI runs",
      [(".ci/run", "timed make check-mod\n", "")],
      "suite mod: .ci/run has no step"),

@@ -4,7 +4,8 @@ Chromium from the built bundle's own template and stylesheet, the files
 its Turtle names:
 
 - every port has a jack of its direction, titled with the port's name,
-  and beside it a label naming the port (its short name): shown, at least 11 px on screen at the
+  and beside it a label naming the port (its short name), whose title
+  begins with the port's name: shown, at least 11 px on screen at the
   pedalboard's usual zoom of one half, level with the jack, on the jack's
   side of the pedal, and covered by nothing but the transparent drag handle;
 - the screenshot and thumbnail that the bundle ships are what the template
@@ -66,6 +67,9 @@ for port in ports:
     if not text or not label:
         errors.append("no label '%s' naming %s" % (text, symbol))
         continue
+    if not (label.get("title") or "").startswith(port.get("name", "")):
+        errors.append("the title of label '%s' is '%s', which does not begin with the port's name '%s'"
+                      % (text, label.get("title"), port.get("name")))
     if not (label["shown"] and label["w"] > 0 and 0 <= label["x"] and
             label["x"] + label["w"] <= width and 0 <= label["y"] and
             label["y"] + label["h"] <= height):
