@@ -11,7 +11,9 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import urllib.parse
 
@@ -183,11 +185,25 @@ def _run(args, html, work):
     # its profile folder: give it the work folder as its home.
     env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
                XDG_CACHE_HOME=os.path.join(work, "cache"))
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          universal_newlines=True, timeout=120, env=env)
-    if done.returncode != 0:
-        raise RuntimeError("chromium failed:\n" + done.stderr)
-    return done.stdout
+    # Chromium draws the pedal in a few seconds; one that has drawn nothing
+    # after two minutes has hung (seen on a machine at a load of 70), not
+    # judged the pedal: it is stopped, with every process it started, and
+    # started again, twice at most.
+    for attempt in range(3):
+        shutil.rmtree(os.path.join(work, "profile"), ignore_errors=True)
+        child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 universal_newlines=True, env=env, start_new_session=True)
+        try:
+            out, err = child.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            child.communicate()
+            sys.stderr.write("chromium drew nothing in 120 s (attempt %d of 3)\n" % (attempt + 1))
+            continue
+        if child.returncode != 0:
+            raise RuntimeError("chromium failed:\n" + err)
+        return out
+    raise RuntimeError("chromium hung three times, drawing nothing in 120 s each")
 
 
 def screenshot(names, width, height, out, zoom, gui):
