@@ -1,0 +1,59 @@
+#!/bin/sh
+# cmake/TovricTest.cmake's tovric_add_test, on small CMake projects of one
+# declaration each: a test declared without its file, with a file that is
+# not there, with a file not named after it, or with an argument the
+# function does not know stops the configure step, naming the test; a
+# test named after its file, or after it and a row, runs; a test whose
+# program is missing at configure time is a skip that says what to install.
+# Usage: test_declarations.sh
+set -eu
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
+make_work
+failed=0
+# CASE | DECLARATION | WANT: "configure fails: WORDS" or "ctest: WORDS".
+# Every project holds good.sh, other.sh, release.sh (which passes when
+# given "tarball") and a folder sub.
+while IFS='|' read -r case declaration want; do
+  dir=$work/$case
+  mkdir -p "$dir/sub"
+  printf 'exit 0\n' >"$dir/good.sh"
+  cp "$dir/good.sh" "$dir/other.sh"
+  printf '[ "$1" = tarball ]\n' >"$dir/release.sh"
+  cat >"$dir/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.18)
+project(declarations NONE)
+enable_testing()
+include("$source/cmake/TovricTest.cmake")
+$declaration
+CMAKE
+  status=0
+  cmake -S "$dir" -B "$dir/build" >"$dir/out" 2>&1 || status=$?
+  case $want in
+  "configure fails: "*)
+    words=${want#configure fails: }
+    [ "$status" -ne 0 ] && grep -qF "$words" "$dir/out" && grep -q 'CMake Error' "$dir/out" ||
+      { echo "FAIL: $case: the configure step exited $status, not failing with '$words':"; cat "$dir/out"; failed=1; continue; } ;;
+  "ctest: "*)
+    words=${want#ctest: }
+    [ "$status" -eq 0 ] || { echo "FAIL: $case: the configure step failed:"; cat "$dir/out"; failed=1; continue; }
+    (cd "$dir/build" && ctest -V) >"$dir/out" 2>&1 || true
+    # A skip's reason, and CTest's word for it.
+    grep -qF "$words" "$dir/out" && { [ "${words#skipped:}" = "$words" ] || grep -q '\*\*\*Skipped' "$dir/out"; } ||
+      { echo "FAIL: $case: ctest did not say '$words':"; cat "$dir/out"; failed=1; continue; } ;;
+  esac
+  echo "pass  $case: $(grep -F "$words" "$dir/out" | head -n 1 | sed 's/^ *//')"
+done <<'CASES'
+no_file|tovric_add_test(NAME lonely LABELS lint)|configure fails: test lonely: declared without its FILE
+missing_file|tovric_add_test(NAME gone FILE gone.sh)|configure fails: test gone: its FILE gone.sh does not exist
+folder_as_file|tovric_add_test(NAME sub FILE sub)|configure fails: test sub: its FILE sub does not exist
+misnamed|tovric_add_test(NAME mine FILE other.sh)|configure fails: test mine: its FILE other.sh is not named after it
+stem_without_row|tovric_add_test(NAME releases FILE release.sh)|configure fails: test releases: its FILE release.sh is not named after it
+unknown_argument|tovric_add_test(NAME good FILE good.sh LABEL lint)|configure fails: test good: tovric_add_test has no argument 'LABEL;lint'
+no_name|tovric_add_test(FILE good.sh)|configure fails: a test declared without a NAME
+named_after_file|tovric_add_test(NAME good FILE good.sh LABELS lint)|ctest: 100% tests passed, 0 tests failed out of 1
+named_after_row|tovric_add_test(NAME release_tarball FILE release.sh ARGS tarball)|ctest: 100% tests passed, 0 tests failed out of 1
+program_missing|tovric_add_test(NAME good FILE good.sh NEEDS tovric-no-such-program:a-package)|ctest: skipped: tovric-no-such-program is not installed (Debian package a-package)
+program_found|tovric_add_test(NAME good FILE good.sh NEEDS sh)|ctest: 100% tests passed, 0 tests failed out of 1
+CASES
+exit $failed
