@@ -249,11 +249,11 @@ modgui-images: build
 	@$(DEPS) mod
 	@/usr/bin/python3 scripts/modgui_images.py build/lv2/tovric.lv2 tovric.lv2/modgui
 
-FORMATTED = src/*.cpp src/*.h tests/*.cpp tests/support/*.hpp tests/support/*.cpp tests/windows/*.cpp \
+FORMATTED = src/*.cpp src/*.h tests/unit/*.cpp tests/bundle/*.cpp tests/tools/*.cpp tests/support/*.hpp tests/support/*.cpp tests/windows/*.cpp \
 	tests/hosts/*.cpp bench/*.cpp bench/*.hpp
 
 # The C++ sources as clang-format lays them out; check-format also holds
-# every shell file to shellcheck (tests/check_shell.sh).
+# every shell file to shellcheck (tests/lint/shell_lint.sh).
 format:
 	@$(DEPS) format
 	@clang-format -i $(FORMATTED)
@@ -261,7 +261,7 @@ format:
 check-format:
 	@$(DEPS) format
 	@clang-format --dry-run -Werror $(FORMATTED)
-	@sh tests/check_shell.sh
+	@sh tests/lint/shell_lint.sh
 
 clean:
 	@rm -rf build build-asan build-tsan $(addprefix build-,$(CROSS) $(WINDOWS))

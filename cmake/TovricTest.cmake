@@ -17,10 +17,10 @@
 # one not named after it stops the configure step, naming the test.
 #
 # A shell script runs as `sh FILE ARGS...`, a Python one as `python3 FILE
-# ARGS...`; COMMAND runs something else (a program of the build) and FILE
-# is then what the test is made of (the program's source). A C++ FILE is a
-# GoogleTest program, built with SOURCES and LIBRARIES, each of its cases a
-# test of its own.
+# ARGS...`; COMMAND runs something else (a program of the build, with
+# ARGS) and FILE is then what the test is made of (the program's source).
+# Else a C++ FILE is a GoogleTest program, built with SOURCES and
+# LIBRARIES, each of its cases a test of its own.
 #
 # Each program NEEDS names is looked for when the build is configured; the
 # package that brings it is the same name unless given after a colon. When
@@ -57,7 +57,7 @@ function(tovric_add_test)
   endif()
   get_filename_component(extension ${file} LAST_EXT)
 
-  if(extension STREQUAL ".cpp")
+  if(extension STREQUAL ".cpp" AND NOT arg_COMMAND AND NOT arg_SKIP)
     _tovric_add_gtest(${name} ${file})
     return()
   endif()

@@ -124,7 +124,7 @@ source | early)
   cat >"$root/walk/run.sh" <<RUN
 . /walk/steps.sh
 step install-tools 900 '. /walk/install-tools.sh' &&
-step hosts-archive 300 'sh tests/check_hosts_archive.sh' &&
+step hosts-archive 300 'sh tests/docs/docs_hosts_archive.sh' &&
 step from-source 5400 '. /walk/from-source.sh' &&
 step check-install 60 '. /walk/check-install.sh' &&
 step use-lv2apply 300 'cd "\$(mktemp -d)" && . /walk/use-lv2apply.sh && test -s output.wav' &&
