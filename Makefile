@@ -88,6 +88,11 @@ tests:
 check: tests
 	@sh scripts/verdict.sh scripts/suite.sh default -j $(JOBS)
 
+# The tests find the programs they need when the build is configured: a
+# target that installs more after make tests configures again, so that its
+# tests find them (a program not found is looked for again each time).
+RECONFIGURE = cmake --preset default $(CMAKE_FLAGS) >/dev/null
+
 demo:
 	@$(OWN_BUILD)
 	@$(DEPS) demo
@@ -173,6 +178,7 @@ check-windows:
 # run through the module tests of the build for its processor.
 check-builds: tests
 	@$(DEPS) builds $(CROSS)
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh builds -j $(JOBS)
 
 # The release's files, under build/release (scripts/release.sh's head
@@ -192,6 +198,7 @@ release:
 # bytes that repeat across two runs.
 check-release: tests
 	@$(DEPS) release $(CROSS)
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh release -j $(JOBS)
 
 # The package's autopkgtest on fresh roots of this Debian release: it passes
@@ -215,23 +222,27 @@ check-unstable: tests
 ARM_HOSTS := $(shell scripts/processor.sh where arm_hosts yes)
 check-arm-hosts: tests
 	@$(DEPS) release $(CROSS)
+	@$(RECONFIGURE)
 	@for name in $(ARM_HOSTS); do scripts/debian-userland.sh $$name || exit 1; done
 	@sh scripts/verdict.sh scripts/suite.sh arm-hosts -j $(JOBS)
 
 check-ardour: tests
 	@$(DEPS) ardour
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh ardour
 
 # The LV2 host programs, a test per row of tests/hosts/cases.txt, each
 # output judged sample by sample.
 check-hosts: tests
 	@$(DEPS) hosts
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh hosts -j $(JOBS)
 
 # The pedal that MOD's pedalboard draws, checked in headless Chromium, and
 # the bundle's MOD metadata against MOD's own schemas where they are present.
 check-mod: tests
 	@$(DEPS) mod
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh mod
 
 # The README walked on a fresh root of each supported Debian release
@@ -240,6 +251,7 @@ check-mod: tests
 # an early warning: its failure is told, not fatal.
 check-releases: tests
 	@$(DEPS) releases
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh releases -LE '^early$$'
 	@sh scripts/verdict.sh scripts/suite.sh releases -L '^early$$' || \
 	  echo "WARNING: Debian testing's walk failed (above); an early warning, not fatal"

@@ -16,6 +16,11 @@ foreach(name IN LISTS names windows)
   if(name IN_LIST windows)
     set(labels release ${name})
     list(APPEND windows_fixtures cross_${name})
+    foreach(field triple compiler)
+      execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/processor.sh --windows ${field} ${name}
+                      OUTPUT_VARIABLE ${field} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+    set(compiler ${triple}-g++:${compiler})
   else()
     tovric_processor(${name} row)
     if(row_ARM_HOSTS STREQUAL "yes")
@@ -26,9 +31,11 @@ foreach(name IN LISTS names windows)
     endif()
     set(labels builds release ${name})
     list(APPEND cross_fixtures cross_${name})
+    set(compiler ${row_TRIPLE}-g++:g++-${row_TRIPLE})
   endif()
   tovric_add_test(NAME cross_build_${name} FILE builds/cross_build.sh
-                  ARGS ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}" SETUP cross_${name} LABELS ${labels})
+                  ARGS ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}" SETUP cross_${name} LABELS ${labels}
+                  NEEDS ${compiler})
 endforeach()
 
 foreach(part rows sweep paths)
@@ -39,20 +46,28 @@ foreach(part rows sweep paths)
   tovric_add_test(NAME builds_${part} FILE builds/builds.sh ARGS ${CMAKE_BINARY_DIR} ${part}
                   LABELS builds TIMEOUT 3600 REQUIRES ${requires})
 endforeach()
-tovric_add_test(NAME builds_cross_compiler_kept FILE builds/builds_cross_compiler_kept.sh LABELS builds)
+# CXX kept by a cross build of arm64, configured again without it.
+tovric_processor(arm64 row)
+tovric_add_test(NAME builds_cross_compiler_kept FILE builds/builds_cross_compiler_kept.sh LABELS builds
+                NEEDS clang++:clang ${row_TRIPLE}-g++:g++-${row_TRIPLE})
 
 # Two runs of the release, checked by the tests that need them.
 set(release release/release.sh)
 tovric_add_test(NAME release_artefacts FILE ${release} ARGS ${CMAKE_BINARY_DIR} artefacts
                 SETUP release LABELS release TIMEOUT 3600)
-# Each part, and the fixtures it needs beside the release's.
+# Each part, the fixtures it needs beside the release's, and the programs
+# (the Windows parts: Python reads the zips; Wine and NSIS run the
+# installers).
+set(wine wine makensis:nsis python3)
 foreach(row refuses_changes reproducible:release archives:release packages:release,cross
-        debian_source:release tarball:release windows_archives:release
-        windows_installers:release,windows windows_guide:release windows_judged:release,windows)
+        debian_source:release tarball:release windows_archives:release:python3
+        windows_installers:release,windows:wine windows_guide:release:wine
+        windows_judged:release,windows:wine)
   string(REPLACE ":" ";" row "${row}")
   list(GET row 0 part)
   list(LENGTH row count)
   set(requires)
+  set(needs)
   if(count GREATER 1)
     list(GET row 1 fixtures)
     string(REPLACE "," ";" fixtures "${fixtures}")
@@ -60,8 +75,12 @@ foreach(row refuses_changes reproducible:release archives:release packages:relea
     list(TRANSFORM fixtures REPLACE "^windows$" "${windows_fixtures}")
     set(requires ${fixtures})
   endif()
+  if(count GREATER 2)
+    list(GET row 2 needs)
+    list(TRANSFORM needs REPLACE "^wine$" "${wine}")
+  endif()
   tovric_add_test(NAME release_${part} FILE ${release} ARGS ${CMAKE_BINARY_DIR} ${part}
-                  LABELS release TIMEOUT 3600 REQUIRES ${requires})
+                  LABELS release TIMEOUT 3600 REQUIRES ${requires} NEEDS ${needs})
 endforeach()
 tovric_add_test(NAME release_build_depends FILE release/release_build_depends.sh LABELS install)
 
@@ -102,13 +121,13 @@ foreach(release IN LISTS releases)
   endif()
   if(served STREQUAL "source" OR served STREQUAL "package")
     tovric_add_test(NAME walk_${release} FILE ${walk} ARGS ${CMAKE_BINARY_DIR} ${release}
-                    LABELS releases ${release} TIMEOUT 5400 REQUIRES ${requires})
+                    LABELS releases ${release} TIMEOUT 5400 REQUIRES ${requires} NEEDS mmdebstrap)
   elseif(served STREQUAL "early" AND NOT version STREQUAL "-")
     tovric_add_test(NAME walk_${release} FILE ${walk} ARGS ${CMAKE_BINARY_DIR} ${release}
-                    LABELS releases ${release} early TIMEOUT 5400)
+                    LABELS releases ${release} early TIMEOUT 5400 NEEDS mmdebstrap)
   endif()
   if(ci STREQUAL "yes")
     tovric_add_test(NAME walk_${release}_ci FILE ${walk} ARGS ${CMAKE_BINARY_DIR} ${release} ci
-                    LABELS releases ${release} TIMEOUT 5400)
+                    LABELS releases ${release} TIMEOUT 5400 NEEDS mmdebstrap)
   endif()
 endforeach()

@@ -4,8 +4,9 @@
 # Dummy backend, with HOME and Ardour's configuration in a temporary folder,
 # and the build's bundle as the only plugin. render.lua makes and saves the
 # session in one run and renders it in the next; judge_render judges the
-# render before Ardour closes it. Exits 77 (skipped) where the tool is not
-# installed, or the release has no Ardour.
+# render before Ardour closes it. Exits 77 (skipped) where the release has
+# no Ardour; skipped where the tool is not installed (its declaration
+# finds it).
 # Usage: ardour.sh BUILD_DIR
 set -eu
 # shellcheck source=scripts/lib.sh
@@ -16,7 +17,6 @@ if ! ardour_lua=$(debian_release ardour_lua native) || ! major=$(debian_release 
   skip "this machine's release has no row in cmake/debian-releases.txt"
 fi
 [ "$ardour_lua" != - ] || skip "Debian $(debian_release native) has no Ardour (cmake/debian-releases.txt)"
-need_command "$ardour_lua" ardour
 echo "Ardour $major ($ardour_lua)"
 make_work
 

@@ -1,16 +1,13 @@
 #!/bin/sh
 # A cross build folder keeps the compiler of its first configure, as CMake
 # keeps CXX: configured with CXX=clang++, then again without it, it still
-# builds the plugin with Clang, for its processor. Exits 77 (skipped)
-# without Clang or the cross compiler.
+# builds the plugin with Clang, for its processor. Skipped
+# without Clang or the cross compiler (its declaration finds them).
 # Usage: builds_cross_compiler_kept.sh
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
 name=arm64
-triple=$(processor triple $name)
-need_command clang++ clang
-need_command "$triple-g++" "g++-$triple"
 make_work
 configure() {
   cmake -S "$source" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cross.cmake" \

@@ -2,21 +2,17 @@
 # Configures and builds the test build of another processor beside this
 # one, BUILD_DIR-NAME (the cross preset's folder), for the suites that run
 # its test programs; or of a Windows build, NAME a row of
-# cmake/windows.txt (the windows preset's folder). Exits 77 (skipped)
-# without its cross compiler.
+# cmake/windows.txt (the windows preset's folder). Skipped
+# without its cross compiler (its declaration finds it).
 # Usage: cross_build.sh BUILD_DIR NAME [WERROR]
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
 case ${2:?usage: cross_build.sh BUILD_DIR NAME [WERROR]} in
 windows-*)
-  triple=$(processor --windows triple "$2")
-  need_command "$triple-g++" "$(processor --windows compiler "$2")"
   set -- "$1" "$2" "${3:-OFF}" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/windows.cmake" -DTOVRIC_WINDOWS="$2"
   ;;
 *)
-  triple=$(processor triple "$2")
-  need_command "$triple-g++" "g++-$triple"
   set -- "$1" "$2" "${3:-OFF}" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cross.cmake" -DTOVRIC_PROCESSOR="$2"
   ;;
 esac

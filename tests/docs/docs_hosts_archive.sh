@@ -13,11 +13,11 @@
 #   CODENAME: the release (default: this machine's); LIST: the list
 #   (default: docs/hosts.txt); SOURCES: a file of apt lines to read in its
 #   place (default: the release's archive, as scripts/debian-root.sh gives it)
-# Exits 77 (skipped) without apt, or on a machine that names no Debian release.
+# Exits 77 (skipped) on a machine that names no Debian release; skipped
+# without apt (its declaration finds it).
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-need_command apt-get apt
 codename=${1:-}
 [ -n "$codename" ] || codename=$(debian_release native 2>/dev/null) || skip "this machine names no Debian release"
 list=${2:-$source/docs/hosts.txt}

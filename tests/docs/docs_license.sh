@@ -7,7 +7,6 @@ set -eu
 bundle=${1:?usage: docs_license.sh BUNDLE_DIR}
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-need_command sordi sordi
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 

@@ -7,16 +7,14 @@
 # one sample, writes one channel too many, or writes nothing (for PipeWire,
 # the recording is what the fault makes it). The runner must pass the good
 # host and fail each fault, its last line naming what was wrong. A family
-# without its stand-in fails the check, naming the family. Exits 77
-# (skipped) without lv2apply, or without sox's soxi, which the cli
+# without its stand-in fails the check, naming the family. Skipped
+# (its declaration finds them) without lv2apply, or without sox's soxi, which the cli
 # runner's judges of shape and length read the outputs with.
 # Usage: host_runners_judged.sh BUILD_DIR
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
 build_facts "${1:-build}"
-need_command lv2apply lilv-utils
-need_command soxi sox
 make_work
 # The copy of what the runners read, and a build folder of its own for their
 # work folders (its facts are the build's).

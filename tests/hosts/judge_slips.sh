@@ -10,7 +10,6 @@ set -eu
 . "$(dirname "$0")/../../scripts/lib.sh"
 build_facts "${1:-build}"
 judge=$TOVRIC_TESTS_DIR/judge_render
-need_command lv2apply lilv-utils
 make_work
 "$judge" make "$work/in.wav" >/dev/null
 # A sanitizer build's module needs the sanitizer's runtime in the host

@@ -4,13 +4,12 @@
 # shell= directive and those of its build folders left out; a finding, a
 # disable without its reason, one of two codes, one before the first
 # command, a .shellcheckrc that disables, and a tree without any shell
-# file each fail, naming the file and the line. Exits 77 (skipped)
-# without shellcheck.
+# file each fail, naming the file and the line. Skipped without the
+# program shellcheck (its declaration finds it).
 # Usage: shell_lint_judged.sh
 set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
-need_command shellcheck shellcheck
 make_work
 # Writes standard input to TREE/PATH, less the | that starts each line (so
 # that no line here reads as a directive of this file).

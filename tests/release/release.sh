@@ -144,12 +144,6 @@ remove_prefix() { # PREFIX
 prefix_state() { # PREFIX
   (cd "$1/drive_c" && find . | LC_ALL=C sort)
 }
-# Without Wine or NSIS the Windows parts are skipped, naming the package.
-need_wine() {
-  need_command wine wine
-  need_command makensis nsis
-  need_command python3 python3
-}
 # The Windows harness (tests/windows/windows_wine.sh) of the test build of NAME,
 # on the DLL, in the prefix the DLL is installed in.
 windows_harness() { # DLL NAME PREFIX
@@ -460,7 +454,6 @@ echo "plugin alone: built with GoogleTest, pkg-config, lilv and libsndfile out o
   ;;
 windows_archives)
 echo "== Windows archives"
-need_command python3 python3
 for name in $(processor --windows list); do
   check_windows_zip "$out/tovric-$version-$name.zip" "$name" "$work/unzipped-$name"
   echo "$name: $(windows_listing | grep -vc '/$') files, one time, no extra field; $(basename "$binary")"
@@ -469,7 +462,6 @@ done
   ;;
 windows_installers)
 echo "== Windows installers, in Wine"
-need_wine
 for name in $(processor --windows list); do
   unpacked=$work/installed-zip-$name
   check_windows_zip "$out/tovric-$version-$name.zip" "$name" "$unpacked"
@@ -481,7 +473,6 @@ done
   ;;
 windows_guide)
 echo "== The README's Windows commands, as written, in a Command Prompt under Wine"
-need_wine
 name=windows-x86_64
 prefix=$work/wine-guide
 remove_prefix "$prefix"
@@ -513,7 +504,6 @@ remove_prefix "$prefix"
   ;;
 windows_judged)
 echo "== The Windows checks, on wrong artefacts"
-need_wine
 name=$(processor --windows list | head -n 1)
 zip=$out/tovric-$version-$name.zip
 cases=$work/windows-judged

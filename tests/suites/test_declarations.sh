@@ -11,22 +11,25 @@ set -eu
 . "$(dirname "$0")/../../scripts/lib.sh"
 make_work
 failed=0
+project() { # DIR DECLARATION: a project of that one declaration
+  mkdir -p "$1/sub"
+  printf 'exit 0\n' >"$1/good.sh"
+  cp "$1/good.sh" "$1/other.sh"
+  printf '[ "$1" = tarball ]\n' >"$1/release.sh"
+  cat >"$1/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.18)
+project(declarations NONE)
+enable_testing()
+include("$source/cmake/TovricTest.cmake")
+$2
+CMAKE
+}
 # CASE | DECLARATION | WANT: "configure fails: WORDS" or "ctest: WORDS".
 # Every project holds good.sh, other.sh, release.sh (which passes when
 # given "tarball") and a folder sub.
 while IFS='|' read -r case declaration want; do
   dir=$work/$case
-  mkdir -p "$dir/sub"
-  printf 'exit 0\n' >"$dir/good.sh"
-  cp "$dir/good.sh" "$dir/other.sh"
-  printf '[ "$1" = tarball ]\n' >"$dir/release.sh"
-  cat >"$dir/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.18)
-project(declarations NONE)
-enable_testing()
-include("$source/cmake/TovricTest.cmake")
-$declaration
-CMAKE
+  project "$dir" "$declaration"
   status=0
   cmake -S "$dir" -B "$dir/build" >"$dir/out" 2>&1 || status=$?
   case $want in
@@ -56,4 +59,24 @@ named_after_row|tovric_add_test(NAME release_tarball FILE release.sh ARGS tarbal
 program_missing|tovric_add_test(NAME good FILE good.sh NEEDS tovric-no-such-program:a-package)|ctest: skipped: tovric-no-such-program is not installed (Debian package a-package)
 program_found|tovric_add_test(NAME good FILE good.sh NEEDS sh)|ctest: 100% tests passed, 0 tests failed out of 1
 CASES
+
+# A program installed after the configure step is found when it runs again
+# (as make's targets that install hosts do before their suites).
+dir=$work/installed_later
+project "$dir" "tovric_add_test(NAME good FILE good.sh NEEDS tovric-installed-later)"
+ran() { # WORDS: the configure step and ctest, which says WORDS
+  cmake -S "$dir" -B "$dir/build" >"$dir/out" 2>&1 && (cd "$dir/build" && ctest) >>"$dir/out" 2>&1
+  grep -qF "$1" "$dir/out"
+}
+mkdir -p "$dir/bin"
+if ! ran '***Skipped'; then
+  echo "FAIL: installed_later: not a skip before the program is installed:"; cat "$dir/out"; failed=1
+fi
+printf '#!/bin/sh\n' >"$dir/bin/tovric-installed-later"
+chmod +x "$dir/bin/tovric-installed-later"
+if PATH=$dir/bin:$PATH ran '100% tests passed'; then
+  echo "pass  installed_later: skipped, then run once configured again"
+else
+  echo "FAIL: installed_later: still not run once configured again:"; cat "$dir/out"; failed=1
+fi
 exit $failed

@@ -7,7 +7,6 @@ set -eu
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
 build_facts "${1:?usage: windows_bundle.sh BUILD_DIR [LV2_DIR]}"
-need_command lv2info lilv-utils
 lv2=${2:-$TOVRIC_LV2_PATH}
 dll=$lv2/tovric.lv2/tovric.dll
 [ -f "$dll" ] || { echo "FAIL: no DLL at $dll"; exit 1; }
