@@ -9,10 +9,10 @@
 #                   [SOURCES source...] [LIBRARIES library...])
 #
 # FILE is the test's own file, relative to the folder of the CMakeLists.txt
-# that declares it, and is named after the test: its name without the
-# extension is the test's name, or the start of it followed by "_" (one
-# script, run on each row of a table or in each of its variants, is the
-# tests FILE_ROW: tests/release/release.sh is release_tarball, ...).
+# that declares it, and is named after the test: the file of test NAME is
+# NAME.EXT, or STEM.EXT where NAME is STEM_ROW (one script run on each row
+# of a table, or in each of its variants: tests/release/release.sh is
+# release_tarball, release_packages, ...).
 # A test declared without its file, with a file that is not there, or with
 # one not named after it stops the configure step, naming the test.
 #
@@ -29,7 +29,8 @@
 # only the run can know (root or not, the archive, a file a later step
 # installs) stays the test's own to tell.
 # A program installed after the configure step is found when it runs again
-# (a not-found program is looked for again each time).
+# (a not-found program is looked for again each time). SETUP, REQUIRES and
+# CLEANUP are the test's CTest fixtures.
 function(tovric_add_test)
   cmake_parse_arguments(
     PARSE_ARGV 0 arg "" "NAME;FILE;SKIP;TIMEOUT"
