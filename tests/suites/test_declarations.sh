@@ -4,7 +4,9 @@
 # not there, with a file not named after it, or with an argument the
 # function does not know stops the configure step, naming the test; a
 # test named after its file, or after it and a row, runs; a test whose
-# program is missing at configure time is a skip that says what to install.
+# program is missing at configure time is a skip that says what to install,
+# until it is installed and the build configured again, as the Makefile's
+# targets that install packages do.
 # Usage: test_declarations.sh
 set -eu
 # shellcheck source=scripts/lib.sh
@@ -79,4 +81,27 @@ if PATH=$dir/bin:$PATH ran '100% tests passed'; then
 else
   echo "FAIL: installed_later: still not run once configured again:"; cat "$dir/out"; failed=1
 fi
+
+# And so the Makefile's targets that install packages (DEPS) and then run a
+# suite configure the build again between the two; held on the Makefile,
+# and on a copy of it without its RECONFIGURE lines.
+unconfigured() { # MAKEFILE: TARGET lines whose suite runs unconfigured
+  awk '/^[^\t#][^:=]*:/ { target = $1; deps = 0 }
+    /^\t/ && /\$\(DEPS\)/ { deps = 1; configured = 0 }
+    /^\t/ && (/\$\(RECONFIGURE\)/ || /cmake --preset/ || /--workflow/) { configured = 1 }
+    /^\t/ && /suite\.sh/ && deps && !configured { print FNR ": " target }' "$1" | sort -u -k 2
+}
+late=$(unconfigured "$source/Makefile")
+if [ -n "$late" ]; then
+  echo "FAIL: the Makefile runs suites after installing packages, without configuring again:"
+  echo "$late"
+  failed=1
+fi
+grep -v 'RECONFIGURE)$' "$source/Makefile" >"$work/Makefile.unconfigured"
+late=$(unconfigured "$work/Makefile.unconfigured")
+case $late in
+*check-hosts:*) echo "pass  the Makefile's targets configure again after installing; without: $(echo "$late" | wc -l) targets named" ;;
+*) echo "FAIL: a Makefile whose check-hosts runs its suite unconfigured after installing passes: ${late:-nothing named}"
+  failed=1 ;;
+esac
 exit $failed
