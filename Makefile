@@ -108,6 +108,11 @@ tests: ##dev the plugin, the tests and the benchmarks, built, not run
 check: tests ##user set-up: installs the tests' packages, builds and runs them
 	@sh scripts/verdict.sh scripts/suite.sh default -j $(JOBS)
 
+# The tests find the programs they need when the build is configured: a
+# target that installs more after make tests configures again, so that its
+# tests find them (a program not found is looked for again each time).
+RECONFIGURE = cmake --preset default $(CMAKE_FLAGS) >/dev/null
+
 bench: tests ##dev run()'s cost: instructions, branch misses, time vs rand()
 	@$(DEPS) bench-instances
 	@scripts/bench.sh build
@@ -186,6 +191,7 @@ check-windows: ##dev each Windows DLL's tests, under Wine
 # run through the module tests of the build for its processor.
 check-builds: tests ##release the plugin built as packagers build it, every processor
 	@$(DEPS) builds $(CROSS)
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh builds -j $(JOBS)
 
 # The release's files, under build/release (scripts/release.sh's head
@@ -205,6 +211,7 @@ release: ##release every release file and SHA256SUMS, into build/release
 # bytes that repeat across two runs.
 check-release: tests ##release the release's files checked, run by hosts, reproduced
 	@$(DEPS) release $(CROSS)
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh release -j $(JOBS)
 
 # The package's autopkgtest on fresh roots of this Debian release: it passes
@@ -228,23 +235,27 @@ check-unstable: tests ##release the Debian source built in Debian unstable (a wa
 ARM_HOSTS := $(shell scripts/processor.sh where arm_hosts yes)
 check-arm-hosts: tests ##release the release in Debian's own Arm hosts, under qemu-user
 	@$(DEPS) release $(CROSS)
+	@$(RECONFIGURE)
 	@for name in $(ARM_HOSTS); do scripts/debian-userland.sh $$name || exit 1; done
 	@sh scripts/verdict.sh scripts/suite.sh arm-hosts -j $(JOBS)
 
 check-ardour: tests ##dev the plugin in headless Ardour
 	@$(DEPS) ardour
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh ardour
 
 # The LV2 host programs, a test per row of tests/hosts/cases.txt, each
 # output judged sample by sample.
 check-hosts: tests ##dev the LV2 host programs, each output judged sample by sample
 	@$(DEPS) hosts
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh hosts -j $(JOBS)
 
 # The pedal that MOD's pedalboard draws, checked in headless Chromium, and
 # the bundle's MOD metadata against MOD's own schemas where they are present.
 check-mod: tests ##dev the MOD pedal in headless Chromium, and the MOD metadata
 	@$(DEPS) mod
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh mod
 
 # The README walked on a fresh root of each supported Debian release
@@ -253,6 +264,7 @@ check-mod: tests ##dev the MOD pedal in headless Chromium, and the MOD metadata
 # an early warning: its failure is told, not fatal.
 check-releases: tests ##release the README walked in a fresh root of each Debian release
 	@$(DEPS) releases
+	@$(RECONFIGURE)
 	@sh scripts/verdict.sh scripts/suite.sh releases -LE '^early$$'
 	@sh scripts/verdict.sh scripts/suite.sh releases -L '^early$$' || \
 	  echo "WARNING: Debian testing's walk failed (above); an early warning, not fatal"
@@ -262,11 +274,11 @@ modgui-images: build ##dev the pedal's screenshot and thumbnail, drawn again
 	@$(DEPS) mod
 	@/usr/bin/python3 scripts/modgui_images.py build/lv2/tovric.lv2 tovric.lv2/modgui
 
-FORMATTED = src/*.cpp src/*.h tests/*.cpp tests/support/*.hpp tests/support/*.cpp tests/windows/*.cpp \
+FORMATTED = src/*.cpp src/*.h tests/unit/*.cpp tests/bundle/*.cpp tests/tools/*.cpp tests/support/*.hpp tests/support/*.cpp tests/windows/*.cpp \
 	tests/hosts/*.cpp bench/*.cpp bench/*.hpp
 
 # The C++ sources as clang-format lays them out; check-format also holds
-# every shell file to shellcheck (tests/check_shell.sh).
+# every shell file to shellcheck (tests/lint/shell_lint.sh).
 format: ##dev the C++ sources laid out by clang-format
 	@$(DEPS) format
 	@clang-format -i $(FORMATTED)
@@ -274,7 +286,7 @@ format: ##dev the C++ sources laid out by clang-format
 check-format: ##dev clang-format's layout, and shellcheck on every shell file
 	@$(DEPS) format
 	@clang-format --dry-run -Werror $(FORMATTED)
-	@sh tests/check_shell.sh
+	@sh tests/lint/shell_lint.sh
 
 clean: ##user removes the build folders (build, build-*)
 	@rm -rf build build-asan build-tsan $(addprefix build-,$(CROSS) $(WINDOWS))

@@ -1,82 +1,98 @@
 # The suites that build folders of their own: the plugin as packagers build
 # it on every processor, and the release. The test builds of the other
 # processors are fixtures that both share.
-tovric_processors(names)
-set(cross_fixtures)
-set(arm_hosts)
-foreach(name IN LISTS names)
-  tovric_processor(${name} row)
-  if(row_ARM_HOSTS STREQUAL "yes")
-    list(APPEND arm_hosts ${name})
-  endif()
-  if(NOT name STREQUAL TOVRIC_PROCESSOR)
-    add_test(NAME cross_build_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.sh
-             ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}")
-    set_tests_properties(cross_build_${name} PROPERTIES FIXTURES_SETUP cross_${name}
-                         LABELS "builds;release;${name}" SKIP_RETURN_CODE 77)
-    list(APPEND cross_fixtures cross_${name})
-  endif()
-endforeach()
-
-# The Windows test builds (BUILD_DIR-NAME, as the windows preset makes
+# The build of each processor but this machine's (labelled builds too), and
+# the Windows test builds (BUILD_DIR-NAME, as the windows preset makes
 # them), whose harness the release's installers are checked with.
+tovric_processors(names)
 execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/processor.sh --windows list
                 OUTPUT_VARIABLE windows OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" windows "${windows}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/windows.txt)
+set(cross_fixtures)
 set(windows_fixtures)
-foreach(name IN LISTS windows)
-  add_test(NAME cross_build_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/cross_build.sh
-           ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}")
-  set_tests_properties(cross_build_${name} PROPERTIES FIXTURES_SETUP cross_${name}
-                       LABELS "release;${name}" SKIP_RETURN_CODE 77)
-  list(APPEND windows_fixtures cross_${name})
+set(arm_hosts)
+foreach(name IN LISTS names windows)
+  if(name IN_LIST windows)
+    set(labels release ${name})
+    list(APPEND windows_fixtures cross_${name})
+    foreach(field triple compiler)
+      execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/processor.sh --windows ${field} ${name}
+                      OUTPUT_VARIABLE ${field} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+    set(compiler ${triple}-g++:${compiler})
+  else()
+    tovric_processor(${name} row)
+    if(row_ARM_HOSTS STREQUAL "yes")
+      list(APPEND arm_hosts ${name})
+    endif()
+    if(name STREQUAL TOVRIC_PROCESSOR)
+      continue()
+    endif()
+    set(labels builds release ${name})
+    list(APPEND cross_fixtures cross_${name})
+    set(compiler ${row_TRIPLE}-g++:g++-${row_TRIPLE})
+  endif()
+  tovric_add_test(NAME cross_build_${name} FILE builds/cross_build.sh
+                  ARGS ${CMAKE_BINARY_DIR} ${name} "${TOVRIC_WERROR}" SETUP cross_${name} LABELS ${labels}
+                  NEEDS ${compiler})
 endforeach()
 
-set(matrix ${CMAKE_CURRENT_SOURCE_DIR}/builds/build_matrix.sh)
 foreach(part rows sweep paths)
-  add_test(NAME builds_${part} COMMAND sh ${matrix} ${CMAKE_BINARY_DIR} ${part})
-  set_tests_properties(builds_${part} PROPERTIES LABELS builds TIMEOUT 3600)
+  set(requires)
+  if(NOT part STREQUAL "paths")
+    set(requires ${cross_fixtures})
+  endif()
+  tovric_add_test(NAME builds_${part} FILE builds/builds.sh ARGS ${CMAKE_BINARY_DIR} ${part}
+                  LABELS builds TIMEOUT 3600 REQUIRES ${requires})
 endforeach()
-set_tests_properties(builds_rows builds_sweep PROPERTIES FIXTURES_REQUIRED "${cross_fixtures}")
-add_test(NAME builds_cross_compiler_kept COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_cross_compiler.sh)
-set_tests_properties(builds_cross_compiler_kept PROPERTIES LABELS builds SKIP_RETURN_CODE 77)
+# CXX kept by a cross build of arm64, configured again without it.
+tovric_processor(arm64 row)
+tovric_add_test(NAME builds_cross_compiler_kept FILE builds/builds_cross_compiler_kept.sh LABELS builds
+                NEEDS clang++:clang ${row_TRIPLE}-g++:g++-${row_TRIPLE})
 
 # Two runs of the release, checked by the tests that need them.
-set(release ${CMAKE_CURRENT_SOURCE_DIR}/release/check_release.sh)
-add_test(NAME release_artefacts COMMAND sh ${release} ${CMAKE_BINARY_DIR} artefacts)
-set_tests_properties(release_artefacts PROPERTIES FIXTURES_SETUP release LABELS release TIMEOUT 3600)
-foreach(part refuses_changes reproducible archives packages debian_source tarball
-        windows_archives windows_installers windows_guide windows_judged)
-  add_test(NAME release_${part} COMMAND sh ${release} ${CMAKE_BINARY_DIR} ${part})
-  set_tests_properties(release_${part} PROPERTIES LABELS release TIMEOUT 3600)
+set(release release/release.sh)
+tovric_add_test(NAME release_artefacts FILE ${release} ARGS ${CMAKE_BINARY_DIR} artefacts
+                SETUP release LABELS release TIMEOUT 3600)
+# Each part, the fixtures it needs beside the release's, and the programs
+# (the Windows parts: Python reads the zips; Wine and NSIS run the
+# installers).
+set(wine wine makensis:nsis python3)
+foreach(row refuses_changes reproducible:release archives:release packages:release,cross
+        debian_source:release tarball:release windows_archives:release:python3
+        windows_installers:release,windows:wine windows_guide:release:wine
+        windows_judged:release,windows:wine)
+  string(REPLACE ":" ";" row "${row}")
+  list(GET row 0 part)
+  list(LENGTH row count)
+  set(requires)
+  set(needs)
+  if(count GREATER 1)
+    list(GET row 1 fixtures)
+    string(REPLACE "," ";" fixtures "${fixtures}")
+    list(TRANSFORM fixtures REPLACE "^cross$" "${cross_fixtures}")
+    list(TRANSFORM fixtures REPLACE "^windows$" "${windows_fixtures}")
+    set(requires ${fixtures})
+  endif()
+  if(count GREATER 2)
+    list(GET row 2 needs)
+    list(TRANSFORM needs REPLACE "^wine$" "${wine}")
+  endif()
+  tovric_add_test(NAME release_${part} FILE ${release} ARGS ${CMAKE_BINARY_DIR} ${part}
+                  LABELS release TIMEOUT 3600 REQUIRES ${requires} NEEDS ${needs})
 endforeach()
-set_tests_properties(release_reproducible release_archives release_packages
-                     release_debian_source release_tarball release_windows_archives
-                     release_windows_installers release_windows_guide release_windows_judged
-                     PROPERTIES FIXTURES_REQUIRED release)
-set_tests_properties(release_packages PROPERTIES FIXTURES_REQUIRED "release;${cross_fixtures}")
-set_tests_properties(release_windows_installers release_windows_judged PROPERTIES
-                     FIXTURES_REQUIRED "release;${windows_fixtures}")
-set_tests_properties(release_windows_archives release_windows_installers release_windows_guide
-                     release_windows_judged PROPERTIES SKIP_RETURN_CODE 77)
-add_test(NAME release_build_depends COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/check_build_depends.sh)
-set_tests_properties(release_build_depends PROPERTIES LABELS install)
+tovric_add_test(NAME release_build_depends FILE release/release_build_depends.sh LABELS install)
 
 # The release in Debian's own hosts of other processors, in a root of
 # their userland under qemu (make check-arm-hosts downloads the userland):
 # every processor whose hosts the release has (cmake/debian-releases.txt)
 # selected, and each run.
-add_test(NAME arm_hosts_selection COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/arm/check_arm_selection.sh)
-set_tests_properties(arm_hosts_selection PROPERTIES LABELS arm-hosts)
-add_test(NAME arm_hosts_selection_cases COMMAND sh
-         ${CMAKE_CURRENT_SOURCE_DIR}/arm/check_arm_selection_cases.sh)
-set_tests_properties(arm_hosts_selection_cases PROPERTIES LABELS tools)
+tovric_add_test(NAME arm_hosts_selection FILE arm/arm_hosts_selection.sh LABELS arm-hosts)
+tovric_add_test(NAME arm_hosts_selection_cases FILE arm/arm_hosts_selection_cases.sh LABELS tools)
 foreach(name IN LISTS arm_hosts)
-  add_test(NAME arm_hosts_${name} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/arm/check_arm_hosts.sh
-           ${CMAKE_BINARY_DIR} ${name})
-  set_tests_properties(arm_hosts_${name} PROPERTIES LABELS "arm-hosts;${name}"
-                       FIXTURES_REQUIRED release SKIP_RETURN_CODE 77 TIMEOUT 900)
+  tovric_add_test(NAME arm_hosts_${name} FILE arm/arm_hosts.sh ARGS ${CMAKE_BINARY_DIR} ${name}
+                  LABELS arm-hosts ${name} REQUIRES release TIMEOUT 900)
 endforeach()
 
 # The README's path walked on a fresh root of each supported Debian release,
@@ -88,32 +104,30 @@ execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh list
 string(REPLACE "\n" ";" releases "${releases}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/cmake/debian-releases.txt)
-set(walk ${CMAKE_CURRENT_SOURCE_DIR}/releases/walk.sh)
+set(walk releases/walk.sh)
 foreach(release IN LISTS releases)
   execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh served ${release}
                   OUTPUT_VARIABLE served OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh ci ${release}
                   OUTPUT_VARIABLE ci OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(served STREQUAL "source" OR served STREQUAL "package")
-    add_test(NAME walk_${release} COMMAND sh ${walk} ${CMAKE_BINARY_DIR} ${release})
-    set_tests_properties(walk_${release} PROPERTIES LABELS "releases;${release}"
-                         SKIP_RETURN_CODE 77 TIMEOUT 5400)
-    if(served STREQUAL "package")
-      set_tests_properties(walk_${release} PROPERTIES FIXTURES_REQUIRED release)
-    endif()
-  endif()
-  # Testing (early, with a version) is walked too, labelled early: make
-  # check-releases runs it after the others and tells its failure.
   execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/debian-release.sh version ${release}
                   OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(served STREQUAL "early" AND NOT version STREQUAL "-")
-    add_test(NAME walk_${release} COMMAND sh ${walk} ${CMAKE_BINARY_DIR} ${release})
-    set_tests_properties(walk_${release} PROPERTIES LABELS "releases;${release};early"
-                         SKIP_RETURN_CODE 77 TIMEOUT 5400)
+  # A release served by its package walks with the release's .deb. Testing
+  # (early, with a version) is walked too, labelled early: make
+  # check-releases runs it after the others and tells its failure.
+  set(requires)
+  if(served STREQUAL "package")
+    set(requires release)
+  endif()
+  if(served STREQUAL "source" OR served STREQUAL "package")
+    tovric_add_test(NAME walk_${release} FILE ${walk} ARGS ${CMAKE_BINARY_DIR} ${release}
+                    LABELS releases ${release} TIMEOUT 5400 REQUIRES ${requires} NEEDS mmdebstrap)
+  elseif(served STREQUAL "early" AND NOT version STREQUAL "-")
+    tovric_add_test(NAME walk_${release} FILE ${walk} ARGS ${CMAKE_BINARY_DIR} ${release}
+                    LABELS releases ${release} early TIMEOUT 5400 NEEDS mmdebstrap)
   endif()
   if(ci STREQUAL "yes")
-    add_test(NAME walk_${release}_ci COMMAND sh ${walk} ${CMAKE_BINARY_DIR} ${release} ci)
-    set_tests_properties(walk_${release}_ci PROPERTIES LABELS "releases;${release}"
-                         SKIP_RETURN_CODE 77 TIMEOUT 5400)
+    tovric_add_test(NAME walk_${release}_ci FILE ${walk} ARGS ${CMAKE_BINARY_DIR} ${release} ci
+                    LABELS releases ${release} TIMEOUT 5400 NEEDS mmdebstrap)
   endif()
 endforeach()

@@ -20,7 +20,8 @@
 #   path.
 # Every suite runs with TOVRIC_NO_SKIPS=1. A step that outlives its time
 # (a question nobody can see, say) fails and says so.
-# Exits 77 (skipped) where mmdebstrap is missing, or when not run as root.
+# Exits 77 (skipped) when not run as root; skipped where mmdebstrap is
+# missing (its declaration finds it).
 # Usage: walk.sh BUILD_DIR CODENAME [ci]
 #   TOVRIC_RELEASE_DIR: the release's files (served: package), if not those
 #   of the release tests; TOVRIC_KEEP_ROOTS=1 keeps the root after a pass
@@ -33,7 +34,6 @@ mode=${3:-}
 served=$(debian_release served "$codename")
 [ -n "$mode" ] || mode=$served
 [ "$(id -u)" -eq 0 ] || skip "the walk makes roots and namespaces: run it as root (sudo make check-releases)"
-need_command mmdebstrap mmdebstrap
 
 build_work "$build" "releases/$codename-$mode"
 root=$work/root
@@ -125,7 +125,7 @@ source | early)
   cat >"$root/walk/run.sh" <<RUN
 . /walk/steps.sh
 step install-tools 900 '. /walk/install-tools.sh' &&
-step hosts-archive 300 'sh tests/check_hosts_archive.sh' &&
+step hosts-archive 300 'sh tests/docs/docs_hosts_archive.sh' &&
 step from-source 5400 '. /walk/from-source.sh' &&
 step check-install 60 '. /walk/check-install.sh' &&
 step use-lv2apply 300 'cd "\$(mktemp -d)" && . /walk/use-lv2apply.sh && test -s output.wav' &&
