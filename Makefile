@@ -291,8 +291,9 @@ check-format: ##dev clang-format's layout, and shellcheck on every shell file
 clean: ##user removes the build folders (build, build-*)
 	@rm -rf build build-asan build-tsan $(addprefix build-,$(CROSS) $(WINDOWS))
 
-# This list, from the ## comments on the rules' lines.
+# This list, from the ## comments on the rules' lines. MAKEFILE_LIST is
+# passed whole, quoted: make splits a folder's name with a space in it.
 help: ##user this list, and the variables with their values now
-	@sh scripts/make-help.sh $(firstword $(MAKEFILE_LIST))
+	@sh scripts/make-help.sh "$(MAKEFILE_LIST)"
 
 endif

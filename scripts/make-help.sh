@@ -11,7 +11,10 @@
 # $(LV2DIR) the folder this install would fill.
 # Usage: make-help.sh MAKEFILE
 set -eu
+# The Makefile as make names it (MAKEFILE_LIST: a leading blank, and the
+# blanks of the folders' names, which make cannot tell apart).
 makefile=${1:?usage: make-help.sh MAKEFILE}
+makefile=${makefile#"${makefile%%[! ]*}"}
 # One $(info) a line, for make to expand: "T section targets text" or
 # "V name value comment", tab-separated.
 infos=$(awk '
