@@ -30,12 +30,16 @@ done
 # more. The library's calls of rand() are bound to stuck_rand.cpp at the
 # link, through the packager's LDFLAGS, and the source is left as it is.
 # The module tests would refuse that library, so it is built without them.
-case $work in *[[:space:]]*) fail "the broken package's LDFLAGS name $work, which has a blank" ;; esac
-c++ -c -fPIC -O2 -o "$work/stuck_rand.o" "$source/tests/release/stuck_rand.cpp"
+# dpkg-buildflags splits LDFLAGS at blanks, and the work folder's path may
+# have some (a home named "Zoë d'Arc 100%"): the object sits in a folder
+# of its own under /tmp, whose path has none.
+stuck=$(mktemp -d /tmp/tovric-stuck-rand.XXXXXXXX)
+at_exit 'rm -rf "$stuck"'
+c++ -c -fPIC -O2 -o "$stuck/stuck_rand.o" "$source/tests/release/stuck_rand.cpp"
 (cd "$work/good/tovric-$version" && dpkg-buildpackage -b -us -uc) >"$work/good.log" 2>&1 ||
   { tail -30 "$work/good.log"; fail "building the package"; }
 (cd "$work/broken/tovric-$version" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
-  DEB_LDFLAGS_APPEND="-Wl,--wrap=rand $work/stuck_rand.o" dpkg-buildpackage -b -us -uc) \
+  DEB_LDFLAGS_APPEND="-Wl,--wrap=rand $stuck/stuck_rand.o" dpkg-buildpackage -b -us -uc) \
   >"$work/broken.log" 2>&1 || { tail -30 "$work/broken.log"; fail "building the broken package"; }
 deb=$(package_name)_${version}-1_$arch.deb
 # Made: the good library calls libc's rand(), the broken one calls none.
