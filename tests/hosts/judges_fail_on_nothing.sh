@@ -128,7 +128,12 @@ while IFS= read -r row; do
       skip="valgrind cannot run $bench (a sanitizer build?)" ;;
   bench_stream) [ -x "$bench" ] || skip="no bench build" ;;
   no_host_selected) [ "$build" = "$source/build" ] || skip="not the presets' build/" ;;
-  hosts_releases) debian_release native >/dev/null 2>&1 || skip="this machine names no Debian release" ;;
+  # The case takes the walk's releases away; on testing (served early) the
+  # list is held to those alone, so there is nothing left to fail on.
+  hosts_releases)
+    native=$(debian_release native 2>/dev/null) || skip="this machine names no Debian release"
+    [ -n "$skip" ] || [ "$(debian_release served "$native")" != early ] ||
+      skip="Debian $native is served early: the list holds its hosts to the walk's releases alone" ;;
   esac
   [ -z "$skip" ] || { echo "$name: skipped ($skip)"; continue; }
   status=0
